@@ -1,0 +1,19 @@
+# One interface target carries the warning and sanitizer flags; every target of ours links it.
+add_library(qel_options INTERFACE)
+target_compile_options(qel_options INTERFACE
+  -Wall -Wextra -Wpedantic -Werror -Wshadow -Wconversion -Wno-sign-conversion)
+target_link_options(qel_options INTERFACE -Wl,--as-needed)
+
+if(QEL_SANITIZE STREQUAL "address")
+  target_compile_options(qel_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(qel_options INTERFACE -fsanitize=address,undefined)
+elseif(QEL_SANITIZE STREQUAL "thread")
+  target_compile_options(qel_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(qel_options INTERFACE -fsanitize=thread)
+elseif(QEL_SANITIZE STREQUAL "fuzzer")
+  target_compile_options(qel_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+  target_link_options(qel_options INTERFACE -fsanitize=address,undefined)
+elseif(NOT QEL_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "unknown QEL_SANITIZE value: ${QEL_SANITIZE}")
+endif()

@@ -1,0 +1,178 @@
+#include "platform/os/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace platform::os {
+
+namespace {
+
+Error osError(std::string_view op, const std::string& path, int code) {
+  return NewErrorWithPayload(std::string(op) + " " + path + ": " + std::strerror(code), OsError{code});
+}
+
+// The path a write really replaces: symbolic links are resolved one by one, so a dangling
+// link still names the file to create.
+std::string resolveLinks(const std::string& path) {
+  std::string current = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    std::vector<char> buf(PATH_MAX);
+    ssize_t n = readlink(current.c_str(), buf.data(), buf.size() - 1);
+    if (n < 0) return current;
+    std::string target(buf.data(), static_cast<std::size_t>(n));
+    if (!target.empty() && target[0] != '/') {
+      auto slash = current.rfind('/');
+      target = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + target;
+    }
+    current = target;
+  }
+  return current;
+}
+
+mode_t currentUmask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+bool IsNotExist(const Error& err) {
+  const OsError* e = As<OsError>(err);
+  return e && (e->code == ENOENT || e->code == ENOTDIR);
+}
+
+Result<std::string> ReadFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(osError("open", path, errno));
+  std::string data;
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int code = errno;
+      ::close(fd);
+      return Fail(osError("read", path, code));
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+Error MkdirAll(const std::string& dir, mode_t mode) {
+  if (dir.empty()) return {};
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return osError("mkdir", dir, ENOTDIR);
+  }
+  auto slash = dir.find_last_not_of('/');
+  slash = (slash == std::string::npos) ? std::string::npos : dir.rfind('/', slash);
+  if (slash != std::string::npos && slash > 0) {
+    if (auto err = MkdirAll(dir.substr(0, slash), mode)) return err;
+  }
+  if (::mkdir(dir.c_str(), mode) != 0 && errno != EEXIST) return osError("mkdir", dir, errno);
+  return {};
+}
+
+Error WriteFileAtomic(const std::string& path, std::string_view data, AtomicWriteOptions options) {
+  const std::string target = resolveLinks(path);
+  mode_t mode = options.newFileMode & ~currentUmask();
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return osError("open", path, EISDIR);
+    if (!options.forceMode) mode = st.st_mode & 07777;
+  }
+  if (options.forceMode) mode = options.newFileMode;
+
+  auto slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string tmpl = dir + "/." + base + ".tmp-XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return osError("open", path, errno);
+  std::string tmp(name.data());
+
+  auto fail = [&](std::string_view op, int code) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return osError(op, path, code);
+  };
+  if (::fchmod(fd, mode) != 0) return fail("chmod", errno);
+  std::size_t off = 0;
+  while (off < data.size()) {
+    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("write", errno);
+    }
+    off += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return fail("sync", errno);
+  if (::close(fd) != 0) {
+    int code = errno;
+    ::unlink(tmp.c_str());
+    return osError("close", path, code);
+  }
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    int code = errno;
+    ::unlink(tmp.c_str());
+    return osError("rename", path, code);
+  }
+  return {};
+}
+
+std::string JoinPath(std::string_view a, std::string_view b) {
+  std::string joined;
+  if (a.empty()) {
+    joined = std::string(b);
+  } else if (b.empty()) {
+    joined = std::string(a);
+  } else {
+    joined = std::string(a) + "/" + std::string(b);
+  }
+  // Clean: collapse separators, drop "." elements and resolve ".." lexically.
+  bool absolute = !joined.empty() && joined[0] == '/';
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i <= joined.size()) {
+    auto next = joined.find('/', i);
+    if (next == std::string::npos) next = joined.size();
+    std::string part = joined.substr(i, next - i);
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!absolute) {
+        parts.push_back(part);
+      }
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = next + 1;
+  }
+  std::string out = absolute ? "/" : "";
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k) out += '/';
+    out += parts[k];
+  }
+  if (out.empty()) out = ".";
+  return out;
+}
+
+}  // namespace platform::os

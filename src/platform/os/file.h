@@ -1,0 +1,45 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+
+namespace platform::os {
+
+// Payload of file-system errors: the errno value, so callers can tell "does not exist" apart.
+struct OsError {
+  int code = 0;
+};
+
+// Whether err is a file-system error meaning that the file or a directory on its path is missing.
+bool IsNotExist(const Error& err);
+
+// Reads the whole file. Errors read like "open PATH: no such file or directory".
+Result<std::string> ReadFile(const std::string& path);
+
+// Whether a file-system entry exists at path (its status can be read).
+bool Exists(const std::string& path);
+
+// Creates dir and its missing parents with mode (less the umask).
+Error MkdirAll(const std::string& dir, mode_t mode);
+
+struct AtomicWriteOptions {
+  // Permission bits of a file that does not exist yet (the umask applies).
+  mode_t newFileMode = 0666;
+  // When set, the file always ends up with exactly newFileMode (an older, wider mode is tightened).
+  bool forceMode = false;
+};
+
+// Replaces the file's contents without ever leaving a partial file: the data go to a temporary
+// file in the same directory, which is flushed and renamed over the target. A symbolic link is
+// followed, so the link stays and its target is replaced; an existing file keeps its permission
+// bits unless forceMode is set. On failure the old file is left as it was.
+Error WriteFileAtomic(const std::string& path, std::string_view data, AtomicWriteOptions options = {});
+
+// Joins path pieces with "/" and removes duplicate separators and "." elements.
+std::string JoinPath(std::string_view a, std::string_view b);
+
+}  // namespace platform::os

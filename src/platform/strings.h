@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The text in double quotes with Go-style escapes (\n, \t, \", \\, \xNN for invalid or
+// control bytes, \uNNNN for unprintable code points), as "%q" renders it in messages.
+std::string Quote(std::string_view s);
+
+// ASCII letter-case helpers; other bytes are left alone.
+std::string ToLower(std::string_view s);
+std::string ToUpper(std::string_view s);
+bool EqualFold(std::string_view a, std::string_view b);
+bool HasPrefixFold(std::string_view s, std::string_view prefix);
+
+// Splits at every occurrence of sep; "a==b" at "=" gives {"a", "", "b"}, "" gives {""}.
+std::vector<std::string> Split(std::string_view s, std::string_view sep);
+std::string Join(const std::vector<std::string>& parts, std::string_view sep);
+
+// Removes leading and trailing ASCII white space.
+std::string_view TrimSpace(std::string_view s);
+
+// Number of Unicode code points in UTF-8 text (an invalid byte counts as one).
+std::size_t CodePointCount(std::string_view s);
+
+}  // namespace platform

@@ -1,0 +1,1 @@
+// Test support lives in this folder (process runner, fixtures).
