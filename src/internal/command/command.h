@@ -25,7 +25,7 @@ struct Shared {
   std::ostream* flagOutput = nullptr;
   const platform::os::Environment* env = nullptr;
   // The working directory that relative paths are taken from; empty: the process's own.
-  std::string workDir;
+  std::string workDir = {};
 };
 
 // The flags a command can declare. Text flags have a long and a one-letter name bound to one
