@@ -22,7 +22,7 @@ TEST(MapEnvironment, PresentEmptyDiffersFromAbsent) {
 TEST(MapEnvironment, HomeFromHomeVariableThenAccountDatabase) {
   EXPECT_EQ(*MapEnvironment({"HOME=/h"}, "/db").HomeDir(), "/h");
   EXPECT_EQ(*MapEnvironment({"HOME="}, "/db").HomeDir(), "/db");
-  EXPECT_FALSE(MapEnvironment({}).HomeDir());
+  EXPECT_FALSE(MapEnvironment().HomeDir());
 }
 
 TEST(ProcessEnvironment, FallsBackToTheAccountDatabaseWithoutHome) {
