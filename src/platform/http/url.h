@@ -23,6 +23,9 @@ struct Url {
   std::string path;  // decoded
   std::string rawQuery;
   std::string fragment;
+  // What follows "scheme:" when it does not begin with "/" ("mailto:x" -> "x"); then there is
+  // neither host nor path.
+  std::string opaque;
 
   // The URL's text form (path escaped as needed).
   std::string String() const;
