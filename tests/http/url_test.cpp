@@ -86,7 +86,11 @@ TEST(Url, HostnamePortAndRequestUri) {
   ASSERT_TRUE(u);
   EXPECT_EQ(u->Hostname(), "fe80::1");
   EXPECT_EQ(u->Port(), "8080");
-  EXPECT_EQ(u->RequestUri(), "/p/q?a=1");
+  EXPECT_EQ(u->path, "/p/q");
+  EXPECT_EQ(u->RequestUri(), "/p%2Fq?a=1") << "an escaped slash stays escaped";
+  Url changed = *u;
+  changed.path = "/other/p/q";
+  EXPECT_EQ(changed.RequestUri(), "/other/p/q?a=1") << "a stale raw path is not used";
   auto bare = ParseUrl("http://h");
   ASSERT_TRUE(bare);
   EXPECT_EQ(bare->Port(), "");

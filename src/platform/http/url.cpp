@@ -192,6 +192,7 @@ Result<Url> ParseUrl(std::string_view text) {
   auto path = unescape(rest, Mode::Path);
   if (!path) return Fail(parseError(text, path.error()));
   url.path = std::move(*path);
+  if (escape(url.path, Mode::Path) != rest) url.rawPath = std::string(rest);
   return url;
 }
 
@@ -206,7 +207,7 @@ std::string Url::String() const {
       if (!userInfo.empty()) out += userInfo + "@";
       out += escape(host, Mode::Host);
     }
-    std::string p = escape(path, Mode::Path);
+    std::string p = EscapedPath();
     if (!p.empty() && p[0] != '/' && !host.empty()) out += '/';
     if (out.empty()) {
       // A colon in the first segment would read as a scheme.
@@ -218,6 +219,34 @@ std::string Url::String() const {
   if (!rawQuery.empty()) out += "?" + rawQuery;
   if (!fragment.empty()) out += "#" + escape(fragment, Mode::Fragment);
   return out;
+}
+
+namespace {
+
+// Whether s is a well-formed escaped path: only characters a path may carry as they are, and
+// "%" followed by two hex digits.
+bool validEncodedPath(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (std::string_view("!$&'()*+,;=:@[]").find(c) != std::string_view::npos) continue;
+    if (c == '%') {
+      if (i + 2 >= s.size() || hexValue(s[i + 1]) < 0 || hexValue(s[i + 2]) < 0) return false;
+      i += 2;
+      continue;
+    }
+    if (shouldEscape(c, Mode::Path)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string Url::EscapedPath() const {
+  if (!rawPath.empty() && validEncodedPath(rawPath)) {
+    auto decoded = unescape(rawPath, Mode::Path);
+    if (decoded && *decoded == path) return rawPath;
+  }
+  return escape(path, Mode::Path);
 }
 
 std::string Url::Hostname() const {
@@ -238,7 +267,7 @@ std::string Url::Port() const {
 }
 
 std::string Url::RequestUri() const {
-  std::string out = opaque.empty() ? escape(path, Mode::Path) : opaque;
+  std::string out = opaque.empty() ? EscapedPath() : opaque;
   if (out.empty()) out = "/";
   if (!rawQuery.empty()) out += "?" + rawQuery;
   return out;
