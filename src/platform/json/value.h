@@ -64,6 +64,11 @@ struct ParseOptions {
 // JSON input") and, unless allowed, on content after the value.
 Result<Value> Parse(std::string_view text, ParseOptions options = {});
 
+// Length of the prefix of text that holds its first JSON value, leading white space included
+// (the whole text when the value is not complete). Only brackets and strings are tracked: the
+// prefix still has to be parsed to know that it is valid.
+std::size_t FirstValueLength(std::string_view text);
+
 // Whether text is a valid JSON number token.
 bool IsNumberText(std::string_view text);
 
