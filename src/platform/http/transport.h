@@ -36,7 +36,8 @@ struct TransportSettings {
   Duration expectContinueTimeout = std::chrono::seconds(1);
   // Negotiate HTTP/2 over TLS (plain HTTP stays HTTP/1.1).
   bool forceAttemptHttp2 = true;
-  // none: speak plain HTTP only ("https" URLs are refused); otherwise how to verify servers.
+  // How TLS servers are verified. None means no TLS settings of one's own: "http" URLs are
+  // sent in plain HTTP, and "https" URLs are verified as with default TlsSettings.
   std::optional<TlsSettings> tls;
 };
 

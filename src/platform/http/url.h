@@ -23,12 +23,21 @@ struct Url {
   std::string path;  // decoded
   std::string rawQuery;
   std::string fragment;
+  // What follows "scheme:" when it does not begin with "/" ("mailto:x" -> "x"); then there is
+  // neither host nor path.
+  std::string opaque;
+  // The escaped form of path when it differs from the default escaping (an escaped "/" in a
+  // segment, "a%2Fb"); ignored when it is not a valid encoding of path, so whoever changes path
+  // changes this too or clears it.
+  std::string rawPath;
 
   // The URL's text form (path escaped as needed).
   std::string String() const;
   // The host without the port, and the port alone (empty when absent).
   std::string Hostname() const;
   std::string Port() const;
+  // rawPath when it encodes path, else path escaped.
+  std::string EscapedPath() const;
   // The path in its escaped form, "/" when empty and a host is present; then "?" and the raw
   // query when there is one (what an HTTP request line carries).
   std::string RequestUri() const;

@@ -20,15 +20,15 @@ class Formats {
   // Whether text is valid for the format; an unknown format accepts every text.
   bool Validates(std::string_view name, std::string_view text) const;
 
-  // The standard registry: "date-time" (RFC 3339 date, "T" or "t" or " ", time with optional
-  // fraction, and "Z" or a numeric offset), "date" (YYYY-MM-DD), "uuid".
+  // The standard registry: "date-time" (IsDateTime), "date" (YYYY-MM-DD) and "uuid".
   static const Formats& Default();
 
  private:
   std::map<std::string, Check, std::less<>> checks_;
 };
 
-// Whether text is an RFC 3339 date-time.
+// Whether text is a date-time: YYYY-MM-DD, "T" (or "t" or a space), HH:MM with optional
+// seconds and fraction, then an optional zone: "Z" or a sign with hours and minutes.
 bool IsDateTime(std::string_view text);
 
 }  // namespace platform::http::openapi
