@@ -20,10 +20,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::oauth2::Clock;
-using qel::testing::FreePort;
-using qel::testing::ListeningSocket;
-using qel::testing::TempDir;
-using qel::testing::TokenEndpoint;
+using qel::authtest::FreePort;
+using qel::authtest::ListeningSocket;
+using qel::authtest::TempDir;
+using qel::authtest::TokenEndpoint;
 
 constexpr std::string_view kSuccess = "\x1b[1m\x1b[32mSuccess!\n\x1b[0m";
 
@@ -210,7 +210,7 @@ TEST_F(LoginFixture, FailedLogins) {
     EXPECT_EQ(out.str(), yellowLine()) << c.name << ": no success line";
     EXPECT_FALSE(Read(env)) << c.name << ": nothing cached";
     EXPECT_EQ(sigintHandler(), SIG_DFL) << c.name << ": SIGINT must be given back";
-    EXPECT_EQ(qel::testing::Connect("127.0.0.1", port), -1) << c.name << ": the callback server must be gone";
+    EXPECT_EQ(qel::authtest::Connect("127.0.0.1", port), -1) << c.name << ": the callback server must be gone";
   }
 }
 

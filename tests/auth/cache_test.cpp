@@ -10,11 +10,11 @@ namespace sdk::auth {
 namespace {
 
 using namespace std::chrono_literals;
-using qel::testing::FileMode;
-using qel::testing::ReadText;
-using qel::testing::ScopedTimeZone;
-using qel::testing::TempDir;
-using qel::testing::WriteText;
+using qel::authtest::FileMode;
+using qel::authtest::ReadText;
+using qel::authtest::ScopedTimeZone;
+using qel::authtest::TempDir;
+using qel::authtest::WriteText;
 
 struct CacheFixture : ::testing::Test {
   TempDir home;

@@ -13,9 +13,9 @@
 namespace sdk::auth {
 namespace {
 
-using qel::testing::Connect;
-using qel::testing::FreePort;
-using qel::testing::ListeningSocket;
+using qel::authtest::Connect;
+using qel::authtest::FreePort;
+using qel::authtest::ListeningSocket;
 
 using Failures = platform::sync::Channel<platform::Error>;
 

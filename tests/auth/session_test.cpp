@@ -12,8 +12,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::oauth2::Token;
-using qel::testing::TempDir;
-using qel::testing::WriteText;
+using qel::authtest::TempDir;
+using qel::authtest::WriteText;
 
 struct FakeBrowser final : Browser {
   platform::Result<Token> answer = Token{"new.access.token", "bearer", "new-refresh", {}};

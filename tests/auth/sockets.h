@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace qel::testing {
+namespace qel::authtest {
 
 // A TCP socket bound (and listening) on host:port; port 0 picks a free one. Closed at scope end.
 class ListeningSocket {
@@ -83,4 +83,4 @@ inline int Connect(const std::string& host, std::uint16_t port) {
   return fd;
 }
 
-}  // namespace qel::testing
+}  // namespace qel::authtest

@@ -21,7 +21,7 @@
 #include "auth/temp_dir.h"
 #include "platform/oauth2/pkce.h"
 
-namespace qel::testing {
+namespace qel::authtest {
 
 struct SelfSignedCert {
   EVP_PKEY* key = nullptr;
@@ -192,4 +192,4 @@ class TokenEndpoint {
   std::atomic<int> issued_{0};
 };
 
-}  // namespace qel::testing
+}  // namespace qel::authtest

@@ -31,7 +31,7 @@ struct Build {
   platform::Result<Token> sessionAnswer = Token{"a.b.c", "", "refresh", {}};
   std::vector<std::shared_ptr<FakeSession>> sessions;
 
-  platform::Result<std::shared_ptr<YRTConfig>> Run(std::vector<Option> options) {
+  platform::Result<std::unique_ptr<YRTConfig>> Run(std::vector<Option> options) {
     Dependencies deps;
     deps.env = &env;
     deps.newSession = [this](bool noBrowser) {
@@ -48,7 +48,7 @@ struct Build {
   }
 };
 
-const yrtConfig& impl(const std::shared_ptr<YRTConfig>& c) { return dynamic_cast<const yrtConfig&>(*c); }
+const yrtConfig& impl(const std::unique_ptr<YRTConfig>& c) { return dynamic_cast<const yrtConfig&>(*c); }
 
 TEST(NewYRTConfig, Defaults) {
   Build b;

@@ -10,7 +10,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::oauth2::Token;
-using qel::testing::TokenEndpoint;
+using qel::authtest::TokenEndpoint;
 
 struct FixedSession final : auth::Session {
   explicit FixedSession(Token t) : token(std::move(t)) {}
@@ -31,7 +31,7 @@ struct TokenSourceFixture : ::testing::Test {
     deps.env = &env;
     auto c = NewYRTConfig({WithAuth(idp.BaseURL(), trust()), WithClientCredentials(idp.clientId, secret)}, deps);
     EXPECT_TRUE(c) << c.error().Text();
-    return c ? *c : nullptr;
+    return c ? std::shared_ptr<YRTConfig>(std::move(*c)) : nullptr;
   }
 
   // A configuration whose user login handed out token.
@@ -41,7 +41,7 @@ struct TokenSourceFixture : ::testing::Test {
     deps.newSession = [token](bool) { return std::make_shared<FixedSession>(token); };
     auto c = NewYRTConfig({WithAuth(idp.BaseURL(), trust()), WithOAuth2ClientID(idp.clientId)}, deps);
     EXPECT_TRUE(c) << c.error().Text();
-    return c ? *c : nullptr;
+    return c ? std::shared_ptr<YRTConfig>(std::move(*c)) : nullptr;
   }
 };
 
