@@ -14,6 +14,7 @@
 #include "platform/strings.h"
 #include "sdk/auth/browser_login.h"
 #include "sdk/auth/cache.h"
+#include "sdk/auth/callback.h"
 
 namespace sdk::auth {
 namespace {
@@ -232,7 +233,7 @@ TEST_F(LoginFixture, PortInUseFailsBeforeTheBrowserIsOpened) {
   auto token = login(browser);
   ASSERT_FALSE(token);
   EXPECT_EQ(token.error().Text(),
-            fmt::format("failed to start callback server: listen tcp 127.0.0.1:{}: bind: Address already in use", port));
+            fmt::format("failed to start callback server: listen tcp 127.0.0.1:{}: bind: address already in use", port));
   EXPECT_TRUE(browser->urls.empty()) << "nobody may be sent to a sign-in page whose answer cannot arrive";
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(sigintHandler(), SIG_DFL);

@@ -108,7 +108,7 @@ TEST(CallbackServer, PortInUse) {
     auto server = listen(taken.port(), r);
     ASSERT_FALSE(server) << c.name;
     EXPECT_EQ(server.error().Text(),
-              fmt::format("listen tcp {}:{}: bind: Address already in use", c.address, taken.port()))
+              fmt::format("listen tcp {}:{}: bind: address already in use", c.address, taken.port()))
         << c.name;
     EXPECT_EQ(Connect("127.0.0.1", taken.port()) >= 0, c.holder == "127.0.0.1")
         << c.name << ": a failed start must not leave a listener behind";

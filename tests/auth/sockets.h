@@ -16,6 +16,9 @@ class ListeningSocket {
   explicit ListeningSocket(const std::string& host = "127.0.0.1", std::uint16_t port = 0) {
     const bool v6 = host.find(':') != std::string::npos;
     fd_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Connections that ended a moment ago on this port (TIME_WAIT) must not keep it from us.
+    int yes = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     if (v6) {
       sockaddr_in6 sa{};
       sa.sin6_family = AF_INET6;

@@ -90,6 +90,7 @@ class TokenEndpoint {
     caFile_ = dir_ / "ca.pem";
     WriteText(caFile_, cert_.pem);
     server_.Post("/oauth2/token", [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
+    server_.Get("/oauth2/auth", [this](const httplib::Request& req, httplib::Response& res) { consent(req, res); });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     WaitFor([this] { return server_.is_running(); });
@@ -107,6 +108,9 @@ class TokenEndpoint {
     std::lock_guard lock(mu_);
     codes_[code] = challenge;
   }
+
+  // Authorization requests answered with the automatic consent.
+  int Consents() const { return consents_.load(); }
 
   std::vector<SeenRequest> Requests() const {
     std::lock_guard lock(mu_);
@@ -147,6 +151,20 @@ class TokenEndpoint {
   void fail(httplib::Response& res, int status, const std::string& code) {
     res.status = status;
     res.set_content("{\"error\":\"" + code + "\"}", "application/json");
+  }
+
+  // The sign-in page of a user who agrees at once: straight back to the redirect URL.
+  void consent(const httplib::Request& req, httplib::Response& res) {
+    ++consents_;
+    if (req.get_param_value("client_id") != clientId || req.get_param_value("code_challenge_method") != "S256") {
+      res.status = 400;
+      return;
+    }
+    const std::string code = "code-" + std::to_string(consents_.load());
+    IssueCode(code, req.get_param_value("code_challenge"));
+    res.status = 302;
+    res.set_header("Location", req.get_param_value("redirect_uri") + "?code=" + code +
+                                   "&state=" + httplib::detail::encode_query_param(req.get_param_value("state")));
   }
 
   void serve(const httplib::Request& req, httplib::Response& res) {
@@ -190,6 +208,7 @@ class TokenEndpoint {
   std::vector<SeenRequest> seen_;
   std::map<std::string, std::string> codes_;
   std::atomic<int> issued_{0};
+  std::atomic<int> consents_{0};
 };
 
 }  // namespace qel::authtest

@@ -14,7 +14,7 @@ using platform::oauth2::Token;
 
 // A session that hands out a fixed answer and remembers how it was made and asked.
 struct FakeSession final : auth::Session {
-  FakeSession(bool noBrowser, platform::Result<Token> answer) : noBrowserLogin(noBrowser), answer(std::move(answer)) {}
+  FakeSession(bool noBrowser, platform::Result<Token> fixed) : noBrowserLogin(noBrowser), answer(std::move(fixed)) {}
   platform::Result<Token> GetToken(const auth::SessionContext&, const platform::oauth2::Config& config) override {
     ++calls;
     asked = config;
@@ -343,8 +343,10 @@ TEST(Validate, EachRuleInOrder) {
     yrtConfig y;
     y.oauth2Config.clientId = "client";
     y.profile = std::make_shared<profile::UserProfile>();
-    y.authURL = {"https", "", "idp.test", "", "", ""};
-    y.portalURL = {"https", "", "portal.test", "", "", ""};
+    y.authURL.scheme = "https";
+    y.authURL.host = "idp.test";
+    y.portalURL.scheme = "https";
+    y.portalURL.host = "portal.test";
     y.apiAddress = "api:443";
     y.scadaAddress = "scada:7224";
     ASSERT_FALSE(validate(y)) << "the baseline must be valid";

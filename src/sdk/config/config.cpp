@@ -64,6 +64,7 @@ Error chooseTokenSource(yrtConfig& c) {
   if (!cc.clientId.empty() && !cc.clientSecret.empty()) {
     http::Url tokenURL = c.authURL;
     tokenURL.path = "/oauth2/token";
+    tokenURL.rawPath.clear();
     c.clientCredentialsConfig.tokenUrl = tokenURL.String();
     auto grant = std::make_shared<oauth2::ClientCredentialsTokenSource>(c.clientCredentialsConfig, c.tokenClient, c.now);
     c.tokenSource = std::make_shared<oauth2::ReuseTokenSource>(oauth2::Token{}, grant, c.now);
