@@ -10,11 +10,11 @@ namespace sdk::auth {
 namespace {
 
 using namespace std::chrono_literals;
-using qel::testing::FileMode;
-using qel::testing::ReadText;
-using qel::testing::ScopedTimeZone;
-using qel::testing::TempDir;
-using qel::testing::WriteText;
+using qel::authtest::FileMode;
+using qel::authtest::ReadText;
+using qel::authtest::ScopedTimeZone;
+using qel::authtest::TempDir;
+using qel::authtest::WriteText;
 
 struct CacheFixture : ::testing::Test {
   TempDir home;
@@ -35,7 +35,7 @@ TEST_F(CacheFixture, ReadFailures) {
   };
   const Case cases[] = {
       {"no file", std::nullopt,
-       "failed to read file from user's credential path: open " + file() + ": No such file or directory"},
+       "failed to read file from user's credential path: open " + file() + ": no such file or directory"},
       {"empty object", "{}", "bad format: failed to get cache access token"},
       {"refresh token missing", R"({"access_token":"a.b.c"})", "bad format: failed to get cache refresh token"},
       {"access token empty", R"({"access_token":"","refresh_token":"r"})",

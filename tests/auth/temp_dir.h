@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-namespace qel::testing {
+namespace qel::authtest {
 
 // A fresh directory, removed with its contents at the end of the scope.
 class TempDir {
@@ -88,4 +88,4 @@ class ScopedTimeZone {
   bool had_ = false;
 };
 
-}  // namespace qel::testing
+}  // namespace qel::authtest

@@ -12,10 +12,10 @@
 namespace platform::os {
 namespace {
 
-using qel::testing::ReadText;
-using qel::testing::TempDir;
-using qel::testing::WaitFor;
-using qel::testing::WriteText;
+using qel::authtest::ReadText;
+using qel::authtest::TempDir;
+using qel::authtest::WaitFor;
+using qel::authtest::WriteText;
 
 // A stand-in browser that writes its name and arguments to a file named after it.
 void installBrowser(const TempDir& dir, const std::string& name) {

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/os/errno_text.h"
 #include "platform/strings.h"
 
 namespace platform::os {
@@ -60,7 +61,7 @@ Error spawnDetached(const std::string& program, const std::string& url, const En
   const int rc = ::posix_spawn(&pid, path->c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  if (rc != 0) return NewError(fmt::format("exec {}: {}", Quote(*path), std::strerror(rc)));
+  if (rc != 0) return NewError(fmt::format("exec {}: {}", Quote(*path), ErrnoText(rc)));
   return {};
 }
 

@@ -14,6 +14,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/os/errno_text.h"
+
 namespace platform::os {
 
 namespace {
@@ -56,7 +58,7 @@ Registry& registry() {
 Error openPipe() {
   if (pipeFds[0] >= 0) return {};
   if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    return NewError(fmt::format("signal notification: pipe: {}", std::strerror(errno)));
+    return NewError(fmt::format("signal notification: pipe: {}", ErrnoText(errno)));
   }
   return {};
 }
@@ -101,7 +103,7 @@ Error install(Registry& r, int signo) {
   struct sigaction old {};
   if (::sigaction(signo, &action, &old) != 0) {
     r.useCount[signo]--;
-    return NewError(fmt::format("signal notification: signal {}: {}", signo, std::strerror(errno)));
+    return NewError(fmt::format("signal notification: signal {}: {}", signo, ErrnoText(errno)));
   }
   r.previous[signo] = old;
   return {};

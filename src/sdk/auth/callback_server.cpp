@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/os/errno_text.h"
+
 namespace sdk::auth {
 
 namespace {
@@ -119,7 +121,7 @@ platform::Result<std::unique_ptr<CallbackServer>> CallbackServer::Listen(
       if (a.optional && (err == EADDRNOTAVAIL || err == EAFNOSUPPORT)) continue;
       abandonAll();
       return platform::Fail(NewError(fmt::format("listen tcp {}: bind: {}", displayAddress(a, port),
-                                                 err ? std::strerror(err) : "the address cannot be bound")));
+                                                 err ? platform::os::ErrnoText(err).c_str() : "the address cannot be bound")));
     }
     l->thread = std::thread([l, failures] {
       if (!l->server.listen_after_bind() && !l->stopping.load()) {

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/oauth2/pkce.h"
+#include "platform/os/errno_text.h"
 
 namespace sdk::auth {
 
@@ -18,7 +19,7 @@ platform::Result<std::string> generateRandomString(std::size_t n) {
     ssize_t r = ::getrandom(bytes.data() + got, n - got, 0);
     if (r < 0) {
       if (errno == EINTR) continue;
-      return platform::Fail(platform::NewError(fmt::format("secure random source failed: {}", std::strerror(errno))));
+      return platform::Fail(platform::NewError(fmt::format("secure random source failed: {}", platform::os::ErrnoText(errno))));
     }
     got += static_cast<std::size_t>(r);
   }

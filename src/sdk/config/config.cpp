@@ -64,6 +64,7 @@ Error chooseTokenSource(yrtConfig& c) {
   if (!cc.clientId.empty() && !cc.clientSecret.empty()) {
     http::Url tokenURL = c.authURL;
     tokenURL.path = "/oauth2/token";
+    tokenURL.rawPath.clear();
     c.clientCredentialsConfig.tokenUrl = tokenURL.String();
     auto grant = std::make_shared<oauth2::ClientCredentialsTokenSource>(c.clientCredentialsConfig, c.tokenClient, c.now);
     c.tokenSource = std::make_shared<oauth2::ReuseTokenSource>(oauth2::Token{}, grant, c.now);
@@ -81,8 +82,8 @@ Error chooseTokenSource(yrtConfig& c) {
 
 platform::Result<oauth2::Token> yrtConfig::Token() const { return tokenSource->GetToken(); }
 
-platform::Result<std::shared_ptr<YRTConfig>> NewYRTConfig(std::vector<Option> options, Dependencies deps) {
-  auto c = std::make_shared<yrtConfig>();
+platform::Result<std::unique_ptr<YRTConfig>> NewYRTConfig(std::vector<Option> options, Dependencies deps) {
+  auto c = std::make_unique<yrtConfig>();
   if (Error err = fillDefaults(*c, deps)) return Fail(err);
   for (const Option& option : options) {
     if (Error err = option(*c)) return Fail(Wrap("failed to apply configuration option: %w", err));
@@ -92,7 +93,7 @@ platform::Result<std::shared_ptr<YRTConfig>> NewYRTConfig(std::vector<Option> op
   c->tokenClient = newTokenClient(*c);
   if (Error err = chooseTokenSource(*c)) return Fail(err);
   if (Error err = validate(*c)) return Fail(Wrap("the configuration is not valid: %w", err));
-  return std::shared_ptr<YRTConfig>(std::move(c));
+  return std::unique_ptr<YRTConfig>(std::move(c));
 }
 
 }  // namespace sdk::config

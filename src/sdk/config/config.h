@@ -72,7 +72,7 @@ struct Dependencies {
 // grant when both credentials are set, else the session's token: "failed to find existing
 // session or set up new: %w") and validation ("the configuration is not valid: %w"). With
 // client credentials no request is made here.
-platform::Result<std::shared_ptr<YRTConfig>> NewYRTConfig(std::vector<Option> options, Dependencies deps = {});
+platform::Result<std::unique_ptr<YRTConfig>> NewYRTConfig(std::vector<Option> options, Dependencies deps = {});
 
 // Reads the YRT_ platform variables of the environment.
 Option FromEnv();
