@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/clients/tamber_secrets/client/secret_service/secret_service_client.h"
 #include "internal/command/shared_config.h"
 #include "platform/cli/command.h"
 #include "platform/cli/flags.h"
@@ -12,6 +13,7 @@
 #include "platform/os/env.h"
 #include "platform/term/ui.h"
 #include "sdk/config/yrt_config.h"
+#include "sdk/httpclient/config.h"
 
 namespace qel::command {
 
@@ -26,6 +28,11 @@ struct Shared {
   const platform::os::Environment* env = nullptr;
   // The working directory that relative paths are taken from; empty: the process's own.
   std::string workDir = {};
+  // Filled by MakeCommands when there is a platform configuration: the HTTP client settings
+  // record carrying only that configuration, and the secrets service client on the one shared
+  // HTTP client (null without a configuration).
+  sdk::httpclient::Config httpConfig = {};
+  std::shared_ptr<clients::secret_service::ClientService> secretsClient = nullptr;
 };
 
 // The flags a command can declare. Text flags have a long and a one-letter name bound to one

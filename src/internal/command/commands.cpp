@@ -3,15 +3,37 @@
 #include "internal/command/login.h"
 #include "internal/command/logout.h"
 #include "internal/command/pending.h"
+#include "internal/command/transport.h"
 #include "internal/command/version.h"
+#include "sdk/httpclient/httpclient.h"
 
 namespace qel::command {
 
 using platform::cli::Command;
 using platform::cli::CommandTable;
 
-platform::Result<CommandTable> MakeCommands(const Shared& shared) {
-  sdk::profile::UserProfile* profile = shared.yrt != nullptr ? shared.yrt->Profile() : nullptr;
+namespace {
+
+// The shared HTTP client with the requester header, and the secrets client on it.
+platform::Error buildClients(Shared& shared) {
+  // Borrowed: start-up keeps the platform configuration alive until the process exits.
+  shared.httpConfig.YRTConfig = std::shared_ptr<const sdk::config::YRTConfig>(std::shared_ptr<void>(), shared.yrt);
+  auto runtime = sdk::httpclient::New(shared.httpConfig);
+  if (!runtime) return runtime.error();
+  injectRequestInformation(**runtime);
+  shared.secretsClient = clients::secret_service::New(*runtime, nullptr);
+  return {};
+}
+
+}  // namespace
+
+platform::Result<CommandTable> MakeCommands(const Shared& given) {
+  Shared shared = given;
+  sdk::profile::UserProfile* profile = nullptr;
+  if (shared.yrt != nullptr) {
+    profile = shared.yrt->Profile();
+    if (platform::Error err = buildClients(shared)) return platform::Fail(err);
+  }
   shared.config->useProfileDefaults(profile);
 
   CommandTable table;
