@@ -82,6 +82,9 @@ class TestServer {
       server_ = std::make_unique<httplib::Server>();
     }
     scheme_ = cert != nullptr ? "https" : "http";
+    // Small answers go out at once, and a connection serves as many requests as the client sends.
+    server_->set_tcp_nodelay(true);
+    server_->set_keep_alive_max_count(1 << 20);
     // Recorded before the handler runs, so it is complete once the client has its answer.
     server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
       std::lock_guard lock(mu_);
