@@ -5,7 +5,6 @@
 #include "internal/command/pending.h"
 #include "internal/command/transport.h"
 #include "internal/command/version.h"
-#include "sdk/httpclient/httpclient.h"
 
 namespace qel::command {
 
@@ -18,10 +17,9 @@ namespace {
 platform::Error buildClients(Shared& shared) {
   // Borrowed: start-up keeps the platform configuration alive until the process exits.
   shared.httpConfig.YRTConfig = std::shared_ptr<const sdk::config::YRTConfig>(std::shared_ptr<void>(), shared.yrt);
-  auto runtime = sdk::httpclient::New(shared.httpConfig);
-  if (!runtime) return runtime.error();
-  injectRequestInformation(**runtime);
-  shared.secretsClient = clients::secret_service::New(*runtime, nullptr);
+  auto client = newSecretsClient(shared.httpConfig);
+  if (!client) return client.error();
+  shared.secretsClient = std::move(*client);
   return {};
 }
 

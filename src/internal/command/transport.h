@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "internal/clients/tamber_secrets/client/secret_service/secret_service_client.h"
 #include "platform/http/openapi/runtime.h"
 #include "platform/http/round_tripper.h"
+#include "sdk/httpclient/config.h"
 
 namespace qel::command {
 
@@ -20,5 +22,11 @@ class transport final : public platform::http::RoundTripper {
 
 // Puts the requester-header layer in front of the runtime's current transport.
 void injectRequestInformation(platform::http::openapi::Runtime& runtime);
+
+// The secrets service client of the command table: the HTTP client that New builds for
+// settings, with the requester-header layer in front, and no format registry. New's error is
+// returned as it is.
+platform::Result<std::shared_ptr<clients::secret_service::ClientService>> newSecretsClient(
+    const sdk::httpclient::Config& settings);
 
 }  // namespace qel::command

@@ -135,6 +135,24 @@ platform::Result<OK<Op>> Call(platform::http::openapi::ClientTransport* transpor
   inline NameT##OK New##NameT##OK() { return {}; }                                                             \
   inline NameT##Default New##NameT##Default(int code) { return NameT##Default(code); }
 
+// What a service client holds besides its operation methods: the runtime it submits to and the
+// format registry for its readers (may be null).
+template <class Interface>
+class ServiceClient : public Interface {
+ public:
+  ServiceClient(std::shared_ptr<platform::http::openapi::ClientTransport> runtime,
+                const platform::http::openapi::Formats* registry)
+      : transport(std::move(runtime)), formats(registry) {}
+
+  // Not to be called while operations are in flight.
+  void SetTransport(std::shared_ptr<platform::http::openapi::ClientTransport> runtime) override {
+    transport = std::move(runtime);
+  }
+
+  std::shared_ptr<platform::http::openapi::ClientTransport> transport;
+  const platform::http::openapi::Formats* formats;
+};
+
 // The method of operation NameT: declared in a service interface (QEL_DECLARE_OPERATION_METHOD),
 // overridden in its client (QEL_OVERRIDE_OPERATION_METHOD) and defined in the client's source
 // (QEL_DEFINE_OPERATION_METHOD), where it calls Call with the client's transport and formats.

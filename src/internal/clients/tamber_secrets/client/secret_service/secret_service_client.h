@@ -19,22 +19,14 @@ class ClientService {
  public:
   virtual ~ClientService() = default;
   QEL_SECRET_SERVICE_OPERATIONS(QEL_DECLARE_OPERATION_METHOD)
-  // Replaces the transport; not to be called while operations are in flight.
+  // Replaces the transport (see ServiceClient).
   virtual void SetTransport(std::shared_ptr<platform::http::openapi::ClientTransport> transport) = 0;
 };
 
-class Client final : public ClientService {
+class Client final : public sdk::httpclient::operation::ServiceClient<ClientService> {
  public:
-  Client(std::shared_ptr<platform::http::openapi::ClientTransport> runtime,
-         const platform::http::openapi::Formats* registry)
-      : transport(std::move(runtime)), formats(registry) {}
-
+  using ServiceClient::ServiceClient;
   QEL_SECRET_SERVICE_OPERATIONS(QEL_OVERRIDE_OPERATION_METHOD)
-  void SetTransport(std::shared_ptr<platform::http::openapi::ClientTransport> t) override { transport = std::move(t); }
-
-  std::shared_ptr<platform::http::openapi::ClientTransport> transport;
-  // Handed to the response readers; may be null.
-  const platform::http::openapi::Formats* formats;
 };
 
 // A client submitting to transport (the runtime instance), with a format registry or none.
