@@ -1,0 +1,258 @@
+// Requests of every secrets operation as the service receives them, sent through the stack
+// that the command table builds (requester header, middleware, OAuth2 layer, pooled transport).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "internal/clients/tamber_secrets/client/secret_service/secret_service_client.h"
+#include "internal/command/transport.h"
+#include "support/recording_server.h"
+
+namespace qel::clients::secret_service {
+namespace {
+
+using qel::testing::RecordingServer;
+using qel::testing::StubPlatform;
+
+const std::string kPre = "/secrets/2022-12-01/organizations/o1/projects/p1";
+
+template <class P>
+P at(P p) {
+  p.LocationOrganizationID = "o1";
+  p.LocationProjectID = "p1";
+  return p;
+}
+
+struct RequestCase {
+  const char* name;
+  std::function<platform::Error(ClientService&)> call;
+  std::string method;
+  std::string path;
+  std::string query;
+  std::string body;  // empty: no body and no Content-Type
+};
+
+// The error of a call, whatever its success answer.
+template <class R>
+platform::Error errorOf(const R& result) {
+  return result ? platform::Error() : result.error();
+}
+
+std::vector<RequestCase> requestCases() {
+  return {
+      {"list secrets: no region, no query",
+       [](ClientService& c) { auto p = at(NewListAppSecretsParams()).WithAppName("web"); return errorOf(c.ListAppSecrets(&p)); },
+       "GET", kPre + "/apps/web/secrets", "", ""},
+      {"a slash in the app name stays inside its segment",
+       [](ClientService& c) { auto p = at(NewListAppSecretsParams()).WithAppName("a/b"); return errorOf(c.ListAppSecrets(&p)); },
+       "GET", kPre + "/apps/a%2Fb/secrets", "", ""},
+      {"empty organization segment filled from the profile",
+       [](ClientService& c) {
+         auto p = NewListAppsParams().WithLocationOrganizationID("").WithLocationProjectID("p1");
+         return errorOf(c.ListApps(&p));
+       },
+       "GET", "/secrets/2022-12-01/organizations/po/projects/p1/apps", "", ""},
+      {"no parameter record: default record, both segments from the profile",
+       [](ClientService& c) { return errorOf(c.ListApps(nullptr)); },
+       "GET", "/secrets/2022-12-01/organizations/po/projects/pp/apps", "", ""},
+      {"region provider present but empty is left out, region sent",
+       [](ClientService& c) {
+         auto p = at(NewListAppsParams()).WithLocationRegionProvider("").WithLocationRegionRegion("us-east-1");
+         return errorOf(c.ListApps(&p));
+       },
+       "GET", kPre + "/apps", "location.region.region=us-east-1", ""},
+      {"query names in sorted order",
+       [](ClientService& c) {
+         auto p = at(NewGetAppSecretParams())
+                      .WithVersion("3")
+                      .WithLocationRegionRegion("eu west")
+                      .WithLocationRegionProvider("aws")
+                      .WithAppName("web")
+                      .WithSecretName("DB_URL");
+         return errorOf(c.GetAppSecret(&p));
+       },
+       "GET", kPre + "/apps/web/secrets/DB_URL", "location.region.provider=aws&location.region.region=eu+west&version=3", ""},
+      {"version present but empty is left out",
+       [](ClientService& c) {
+         auto p = at(NewOpenAppSecretParams()).WithAppName("web").WithSecretName("K").WithVersion("");
+         return errorOf(c.OpenAppSecret(&p));
+       },
+       "GET", kPre + "/apps/web/open/K", "", ""},
+      {"create app with a name only: sync_integrations written as null",
+       [](ClientService& c) {
+         CreateAppBody body;
+         body.Name = "web";
+         auto p = at(NewCreateAppParams()).WithBody(body);
+         return errorOf(c.CreateApp(&p));
+       },
+       "POST", kPre + "/apps", "", "{\"name\":\"web\",\"sync_integrations\":null}\n"},
+      {"create secret: <, > and & sent as they are",
+       [](ClientService& c) {
+         CreateAppKVSecretBody body;
+         body.SecretName = "K";
+         body.SecretValue = "<a&b>";
+         auto p = at(NewCreateAppKVSecretParams()).WithAppName("web").WithBody(body);
+         return errorOf(c.CreateAppKVSecret(&p));
+       },
+       "POST", kPre + "/apps/web/kv", "", "{\"secret_name\":\"K\",\"secret_value\":\"<a&b>\"}\n"},
+      {"update app",
+       [](ClientService& c) {
+         UpdateAppBody body;
+         body.Description = "d";
+         auto p = at(NewUpdateAppParams()).WithName("web").WithBody(body);
+         return errorOf(c.UpdateApp(&p));
+       },
+       "PATCH", kPre + "/apps/web", "", "{\"description\":\"d\",\"sync_integrations\":null}\n"},
+      {"get app",
+       [](ClientService& c) { auto p = at(NewGetAppParams()).WithName("web"); return errorOf(c.GetApp(&p)); },
+       "GET", kPre + "/apps/web", "", ""},
+      {"delete app",
+       [](ClientService& c) { auto p = at(NewDeleteAppParams()).WithName("web"); return errorOf(c.DeleteApp(&p)); },
+       "DELETE", kPre + "/apps/web", "", ""},
+      {"delete secret",
+       [](ClientService& c) {
+         auto p = at(NewDeleteAppSecretParams()).WithAppName("web").WithSecretName("K");
+         return errorOf(c.DeleteAppSecret(&p));
+       },
+       "DELETE", kPre + "/apps/web/secrets/K", "", ""},
+      {"list secret versions",
+       [](ClientService& c) {
+         auto p = at(NewListAppSecretVersionsParams()).WithAppName("web").WithSecretName("K");
+         return errorOf(c.ListAppSecretVersions(&p));
+       },
+       "GET", kPre + "/apps/web/secrets/K/versions", "", ""},
+      {"list open secret versions",
+       [](ClientService& c) {
+         auto p = at(NewListOpenAppSecretVersionsParams()).WithAppName("web").WithSecretName("K");
+         return errorOf(c.ListOpenAppSecretVersions(&p));
+       },
+       "GET", kPre + "/apps/web/open/K/versions", "", ""},
+      {"open secrets",
+       [](ClientService& c) { auto p = at(NewOpenAppSecretsParams()).WithAppName("web"); return errorOf(c.OpenAppSecrets(&p)); },
+       "GET", kPre + "/apps/web/open", "", ""},
+      {"list sync integrations",
+       [](ClientService& c) { auto p = at(NewListSyncIntegrationsParams()); return errorOf(c.ListSyncIntegrations(&p)); },
+       "GET", kPre + "/sync/integrations", "", ""},
+      {"get sync integration",
+       [](ClientService& c) { auto p = at(NewGetSyncIntegrationParams()).WithName("gh"); return errorOf(c.GetSyncIntegration(&p)); },
+       "GET", kPre + "/sync/integrations/gh", "", ""},
+      {"delete sync integration",
+       [](ClientService& c) {
+         auto p = at(NewDeleteSyncIntegrationParams()).WithName("gh");
+         return errorOf(c.DeleteSyncIntegration(&p));
+       },
+       "DELETE", kPre + "/sync/integrations/gh", "", ""},
+      {"force sync",
+       [](ClientService& c) {
+         ForceSyncBody body;
+         body.AppName = "web";
+         body.Operation = models::ForceSyncRequestOPERATIONUPLOAD.Pointer();
+         body.SyncIntegrationName = "gh";
+         auto p = at(NewForceSyncParams()).WithBody(body);
+         return errorOf(c.ForceSync(&p));
+       },
+       "POST", kPre + "/sync/force", "", "{\"app_name\":\"web\",\"operation\":\"UPLOAD\",\"sync_integration_name\":\"gh\"}\n"},
+      {"put AWS sync integration",
+       [](ClientService& c) {
+         AwsSmPutSyncIntegrationBody body;
+         body.Name = "aws";
+         auto p = at(NewAwsSmPutSyncIntegrationParams()).WithBody(body);
+         return errorOf(c.AwsSmPutSyncIntegration(&p));
+       },
+       "PUT", kPre + "/sync/aws-sm", "", "{\"name\":\"aws\"}\n"},
+      {"patch AWS sync integration",
+       [](ClientService& c) {
+         AwsSmPatchSyncIntegrationBody body;
+         body.AwsSmConnectionDetails = std::make_shared<models::Secrets20221201AwsSmConnectionDetailsRequest>();
+         body.AwsSmConnectionDetails->Region = "us";
+         auto p = at(NewAwsSmPatchSyncIntegrationParams()).WithName("aws").WithBody(body);
+         return errorOf(c.AwsSmPatchSyncIntegration(&p));
+       },
+       "PATCH", kPre + "/sync/aws-sm/aws", "", "{\"aws_sm_connection_details\":{\"region\":\"us\"}}\n"},
+      {"put GitHub sync integration",
+       [](ClientService& c) {
+         GhRepoPutSyncIntegrationBody body;
+         body.GhRepoConnectionDetails = std::make_shared<models::Secrets20221201GhRepoConnectionDetailsRequest>();
+         body.GhRepoConnectionDetails->Owner = "me";
+         body.Name = "gh";
+         auto p = at(NewGhRepoPutSyncIntegrationParams()).WithBody(body);
+         return errorOf(c.GhRepoPutSyncIntegration(&p));
+       },
+       "PUT", kPre + "/sync/gh-repo", "", "{\"gh_repo_connection_details\":{\"owner\":\"me\"},\"name\":\"gh\"}\n"},
+      {"patch GitHub sync integration: an empty body is still sent",
+       [](ClientService& c) {
+         auto p = at(NewGhRepoPatchSyncIntegrationParams()).WithName("gh");
+         return errorOf(c.GhRepoPatchSyncIntegration(&p));
+       },
+       "PATCH", kPre + "/sync/gh-repo/gh", "", "{}\n"},
+  };
+}
+
+class SecretsRequests : public ::testing::Test {
+ protected:
+  SecretsRequests() {
+    platform_->address = server_.Address();
+    platform_->profile = {"po", "pp"};
+    sdk::httpclient::Config settings;
+    settings.YRTConfig = platform_;
+    auto built = command::newSecretsClient(settings);
+    EXPECT_TRUE(built) << built.error().Text();
+    if (built) client_ = *built;
+  }
+
+  RecordingServer server_;
+  std::shared_ptr<StubPlatform> platform_ = std::make_shared<StubPlatform>();
+  std::shared_ptr<ClientService> client_;
+};
+
+TEST_F(SecretsRequests, EveryOperationSendsItsMethodPathQueryAndBody) {
+  ASSERT_TRUE(client_);
+  for (const RequestCase& c : requestCases()) {
+    server_.Clear();
+    platform::Error err = c.call(*client_);
+    ASSERT_FALSE(err) << c.name << ": " << err.Text();
+    auto got = server_.Last();
+    ASSERT_TRUE(got) << c.name;
+    EXPECT_EQ(got->method, c.method) << c.name;
+    EXPECT_EQ(got->path, c.path) << c.name;
+    EXPECT_EQ(got->rawQuery, c.query) << c.name;
+    EXPECT_EQ(got->body, c.body) << c.name;
+    std::vector<std::string> contentType;
+    if (!c.body.empty()) contentType = {"application/json"};
+    EXPECT_EQ(got->Values("Content-Type"), contentType) << c.name;
+  }
+}
+
+TEST_F(SecretsRequests, EveryRequestCarriesAcceptTokenAndRequesterButNoSourceChannel) {
+  ASSERT_TRUE(client_);
+  auto p = at(NewGetAppParams()).WithName("web");
+  ASSERT_TRUE(client_->GetApp(&p));
+  auto got = server_.Last();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->Values("Accept"), std::vector<std::string>{"application/json"});
+  EXPECT_EQ(got->Values("Authorization"), std::vector<std::string>{"Bearer tok"});
+  EXPECT_EQ(got->Values("X-Wbn-Requester"), std::vector<std::string>{"cli-0.1.6"});
+  EXPECT_TRUE(got->Values("X-YRT-Source-Channel").empty());
+}
+
+TEST_F(SecretsRequests, TwoRequestsShareOneConnection) {
+  ASSERT_TRUE(client_);
+  auto p = at(NewGetAppParams()).WithName("web");
+  ASSERT_TRUE(client_->GetApp(&p));
+  ASSERT_TRUE(client_->GetApp(&p));
+  EXPECT_EQ(server_.Requests().size(), 2u);
+  EXPECT_EQ(server_.Connections(), 1u);
+}
+
+TEST_F(SecretsRequests, SendingLeavesTheParameterRecordAsItWas) {
+  ASSERT_TRUE(client_);
+  auto p = NewListAppsParams().WithLocationOrganizationID("").WithLocationProjectID("");
+  ASSERT_TRUE(client_->ListApps(&p));
+  EXPECT_EQ(p.LocationOrganizationID, "");
+  EXPECT_EQ(p.LocationProjectID, "");
+  EXPECT_EQ(p.timeout, std::chrono::seconds(30));
+}
+
+}  // namespace
+}  // namespace qel::clients::secret_service
