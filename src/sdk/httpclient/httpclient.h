@@ -16,7 +16,7 @@ inline constexpr std::string_view Version = "0.23.0";
 // Optional hooks of New for tests.
 struct NewOptions {
   // Reaches NewYRTConfig when the settings carry no platform configuration.
-  sdk::config::Dependencies deps;
+  sdk::config::Dependencies deps = {};
   // Where middleware failures are reported; null: standard output.
   std::ostream* middlewareOutput = nullptr;
 };
