@@ -157,7 +157,9 @@ Error CurlConn::configure(const Request& request, const std::string& proxy,
   } else if (m == "HEAD") {
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else {
-    if (request.hasBody || !request.body.empty()) {
+    // A POST, PUT or PATCH without a body still says "Content-Length: 0", or a server may wait
+    // for a body that never comes.
+    if (request.hasBody || !request.body.empty() || m == "POST" || m == "PUT" || m == "PATCH") {
       curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
       curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
     }
