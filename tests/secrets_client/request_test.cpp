@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "internal/clients/tamber_secrets/client/secret_service/secret_service_client.h"
 #include "internal/command/transport.h"
@@ -252,6 +253,31 @@ TEST_F(SecretsRequests, SendingLeavesTheParameterRecordAsItWas) {
   EXPECT_EQ(p.LocationOrganizationID, "");
   EXPECT_EQ(p.LocationProjectID, "");
   EXPECT_EQ(p.timeout, std::chrono::seconds(30));
+}
+
+TEST_F(SecretsRequests, OneClientServesSeveralThreadsAtOnce) {
+  ASSERT_TRUE(client_);
+  constexpr int kThreads = 4;
+  constexpr int kCalls = 10;
+  std::atomic<int> failures = 0;
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([this, t, &failures] {
+        for (int i = 0; i < kCalls; ++i) {
+          auto p = at(NewGetAppParams()).WithName("app" + std::to_string(t));
+          if (!client_->GetApp(&p)) ++failures;
+        }
+      });
+    }
+  }
+  EXPECT_EQ(failures.load(), 0);
+  auto requests = server_.Requests();
+  ASSERT_EQ(requests.size(), static_cast<std::size_t>(kThreads * kCalls));
+  for (const auto& r : requests) {
+    EXPECT_EQ(r.Values("X-Wbn-Requester"), std::vector<std::string>{"cli-0.1.6"}) << "one value per request";
+  }
+  EXPECT_LE(server_.Connections(), static_cast<std::size_t>(kThreads));
 }
 
 }  // namespace
