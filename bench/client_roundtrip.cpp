@@ -31,7 +31,8 @@ struct TimedServer {
     server.server().Get(R"(/secrets/.*)", [this](const httplib::Request&, httplib::Response& res) {
       auto start = std::chrono::steady_clock::now();
       res.set_content(kAnswer, "application/json");
-      handlerNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+      handlerNanos +=
+          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
     });
   }
   std::string address() const { return "127.0.0.1:" + std::to_string(server.port()); }

@@ -69,18 +69,17 @@ TEST(MiddlewareLayer, AFailingMiddlewareIsReportedAndTheRequestStillGoesOut) {
   Recorder next;
   std::ostringstream out;
   std::vector<std::string> order;
-  roundTripperWithMiddleware layer(
-      next.layer(),
-      {[&](Request&) -> platform::Error {
-         order.push_back("first");
-         return platform::NewError("boom");
-       },
-       [&](Request& r) -> platform::Error {
-         order.push_back("second");
-         r.header.Set("X-Second", "yes");
-         return {};
-       }},
-      &out);
+  roundTripperWithMiddleware layer(next.layer(),
+                                   {[&](Request&) -> platform::Error {
+                                      order.push_back("first");
+                                      return platform::NewError("boom");
+                                    },
+                                    [&](Request& r) -> platform::Error {
+                                      order.push_back("second");
+                                      r.header.Set("X-Second", "yes");
+                                      return {};
+                                    }},
+                                   &out);
   Request r = requestFor("http://h/x");
   auto answer = layer.RoundTrip(r);
   ASSERT_TRUE(answer);
@@ -93,11 +92,9 @@ TEST(MiddlewareLayer, AFailingMiddlewareIsReportedAndTheRequestStillGoesOut) {
 
 TEST(MiddlewareLayer, ReturnsTheNextLayersErrorUnchanged) {
   const platform::Error failure = platform::NewError("connection refused");
-  roundTripperWithMiddleware layer(
-      std::make_shared<platform::http::RoundTripperFunc>([&](Request&) -> platform::Result<Response> {
-        return platform::Fail(failure);
-      }),
-      {});
+  roundTripperWithMiddleware layer(std::make_shared<platform::http::RoundTripperFunc>(
+                                       [&](Request&) -> platform::Result<Response> { return platform::Fail(failure); }),
+                                   {});
   Request r = requestFor("http://h/x");
   auto answer = layer.RoundTrip(r);
   ASSERT_FALSE(answer);

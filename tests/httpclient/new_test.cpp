@@ -93,14 +93,35 @@ TEST(New, FillsEmptySegmentsWithTheProfileIdsCopiedWhenBuilt) {
     std::string want;
   };
   const Case cases[] = {
-      {"both segments empty", {"o1", "p1"}, "", "", "web", "/secrets/2022-12-01/organizations/o1/projects/p1/apps/web/secrets"},
-      {"only the project empty", {"o1", "p1"}, "ox", "", "web",
+      {"both segments empty",
+       {"o1", "p1"},
+       "",
+       "",
+       "web",
+       "/secrets/2022-12-01/organizations/o1/projects/p1/apps/web/secrets"},
+      {"only the project empty",
+       {"o1", "p1"},
+       "ox",
+       "",
+       "web",
        "/secrets/2022-12-01/organizations/ox/projects/p1/apps/web/secrets"},
-      {"given IDs are kept", {"o1", "p1"}, "ox", "px", "web",
+      {"given IDs are kept",
+       {"o1", "p1"},
+       "ox",
+       "px",
+       "web",
        "/secrets/2022-12-01/organizations/ox/projects/px/apps/web/secrets"},
-      {"a slash in the app name stays escaped", {"o1", "p1"}, "", "", "a/b",
+      {"a slash in the app name stays escaped",
+       {"o1", "p1"},
+       "",
+       "",
+       "a/b",
        "/secrets/2022-12-01/organizations/o1/projects/p1/apps/a%2Fb/secrets"},
-      {"profile without project: nothing is filled", {"o1", ""}, "", "", "web",
+      {"profile without project: nothing is filled",
+       {"o1", ""},
+       "",
+       "",
+       "web",
        "/secrets/2022-12-01/organizations//projects//apps/web/secrets"},
   };
   RecordingServer server;
@@ -138,7 +159,7 @@ TEST(New, AuthorizationHeaderOnEveryRequest) {
     std::string type;
     std::string want;
   };
-  const Case cases[] = {{"bearer", "Bearer tok"}, {"", "Bearer tok"}, {"BEARER", "Bearer tok"},
+  const Case cases[] = {{"bearer", "Bearer tok"}, {"", "Bearer tok"},     {"BEARER", "Bearer tok"},
                         {"mac", "MAC tok"},       {"Basic", "Basic tok"}, {"DPoP", "DPoP tok"}};
   RecordingServer server;
   auto platform = std::make_shared<StubPlatform>();

@@ -117,7 +117,8 @@ TEST_F(ResourceManagerAnswers, AnswerTexts) {
   auto freeForm = client_.ProjectService->ProjectServiceSetName(&p);
   ASSERT_TRUE(freeForm) << freeForm.error().Text();
   EXPECT_EQ(freeForm->Payload.Serialize(false), R"({"ok":true})");
-  EXPECT_EQ(freeForm->Error(), R"([PUT /resource-manager/2019-12-10/projects/{id}/name][200] projectServiceSetNameOK  {"ok":true})");
+  EXPECT_EQ(freeForm->Error(),
+            R"([PUT /resource-manager/2019-12-10/projects/{id}/name][200] projectServiceSetNameOK  {"ok":true})");
 }
 
 TEST(ResourceManagerParams, DefaultsOfTheScopedListsClearEveryParameter) {
@@ -160,9 +161,10 @@ TEST(ResourceManagerFacade, ServicesShareOneTransport) {
   auto runtime = std::make_shared<platform::http::openapi::Runtime>("h:1", "", std::vector<std::string>{"http"});
   CloudResourceManager rm = client::New(runtime, nullptr);
   EXPECT_EQ(rm.Transport, runtime);
-  for (const auto& transport : {std::static_pointer_cast<organization_service::Client>(rm.OrganizationService)->transport,
-                                std::static_pointer_cast<project_service::Client>(rm.ProjectService)->transport,
-                                std::static_pointer_cast<resource_service::Client>(rm.ResourceService)->transport}) {
+  for (const auto& transport :
+       {std::static_pointer_cast<organization_service::Client>(rm.OrganizationService)->transport,
+        std::static_pointer_cast<project_service::Client>(rm.ProjectService)->transport,
+        std::static_pointer_cast<resource_service::Client>(rm.ResourceService)->transport}) {
     EXPECT_EQ(transport, runtime);
   }
   EXPECT_EQ(std::static_pointer_cast<project_service::Client>(rm.ProjectService)->formats,
@@ -179,7 +181,8 @@ TEST(ResourceManagerFacade, DefaultTransportSettings) {
   EXPECT_EQ(runtime->Schemes(), std::vector<std::string>{"http"});
 
   TransportConfig own{"h:2", "/base", {"https", "http"}};
-  auto custom = std::dynamic_pointer_cast<platform::http::openapi::Runtime>(NewHTTPClientWithConfig(nullptr, &own).Transport);
+  auto custom =
+      std::dynamic_pointer_cast<platform::http::openapi::Runtime>(NewHTTPClientWithConfig(nullptr, &own).Transport);
   ASSERT_TRUE(custom);
   EXPECT_EQ(custom->Host(), "h:2");
   EXPECT_EQ(custom->BasePath(), "/base");

@@ -43,10 +43,16 @@ platform::Error errorOf(const R& result) {
 std::vector<RequestCase> requestCases() {
   return {
       {"list secrets: no region, no query",
-       [](ClientService& c) { auto p = at(NewListAppSecretsParams()).WithAppName("web"); return errorOf(c.ListAppSecrets(&p)); },
+       [](ClientService& c) {
+         auto p = at(NewListAppSecretsParams()).WithAppName("web");
+         return errorOf(c.ListAppSecrets(&p));
+       },
        "GET", kPre + "/apps/web/secrets", "", ""},
       {"a slash in the app name stays inside its segment",
-       [](ClientService& c) { auto p = at(NewListAppSecretsParams()).WithAppName("a/b"); return errorOf(c.ListAppSecrets(&p)); },
+       [](ClientService& c) {
+         auto p = at(NewListAppSecretsParams()).WithAppName("a/b");
+         return errorOf(c.ListAppSecrets(&p));
+       },
        "GET", kPre + "/apps/a%2Fb/secrets", "", ""},
       {"empty organization segment filled from the profile",
        [](ClientService& c) {
@@ -55,8 +61,8 @@ std::vector<RequestCase> requestCases() {
        },
        "GET", "/secrets/2022-12-01/organizations/po/projects/p1/apps", "", ""},
       {"no parameter record: default record, both segments from the profile",
-       [](ClientService& c) { return errorOf(c.ListApps(nullptr)); },
-       "GET", "/secrets/2022-12-01/organizations/po/projects/pp/apps", "", ""},
+       [](ClientService& c) { return errorOf(c.ListApps(nullptr)); }, "GET",
+       "/secrets/2022-12-01/organizations/po/projects/pp/apps", "", ""},
       {"region provider present but empty is left out, region sent",
        [](ClientService& c) {
          auto p = at(NewListAppsParams()).WithLocationRegionProvider("").WithLocationRegionRegion("us-east-1");
@@ -73,7 +79,8 @@ std::vector<RequestCase> requestCases() {
                       .WithSecretName("DB_URL");
          return errorOf(c.GetAppSecret(&p));
        },
-       "GET", kPre + "/apps/web/secrets/DB_URL", "location.region.provider=aws&location.region.region=eu+west&version=3", ""},
+       "GET", kPre + "/apps/web/secrets/DB_URL",
+       "location.region.provider=aws&location.region.region=eu+west&version=3", ""},
       {"version present but empty is left out",
        [](ClientService& c) {
          auto p = at(NewOpenAppSecretParams()).WithAppName("web").WithSecretName("K").WithVersion("");
@@ -106,10 +113,16 @@ std::vector<RequestCase> requestCases() {
        },
        "PATCH", kPre + "/apps/web", "", "{\"description\":\"d\",\"sync_integrations\":null}\n"},
       {"get app",
-       [](ClientService& c) { auto p = at(NewGetAppParams()).WithName("web"); return errorOf(c.GetApp(&p)); },
+       [](ClientService& c) {
+         auto p = at(NewGetAppParams()).WithName("web");
+         return errorOf(c.GetApp(&p));
+       },
        "GET", kPre + "/apps/web", "", ""},
       {"delete app",
-       [](ClientService& c) { auto p = at(NewDeleteAppParams()).WithName("web"); return errorOf(c.DeleteApp(&p)); },
+       [](ClientService& c) {
+         auto p = at(NewDeleteAppParams()).WithName("web");
+         return errorOf(c.DeleteApp(&p));
+       },
        "DELETE", kPre + "/apps/web", "", ""},
       {"delete secret",
        [](ClientService& c) {
@@ -130,13 +143,22 @@ std::vector<RequestCase> requestCases() {
        },
        "GET", kPre + "/apps/web/open/K/versions", "", ""},
       {"open secrets",
-       [](ClientService& c) { auto p = at(NewOpenAppSecretsParams()).WithAppName("web"); return errorOf(c.OpenAppSecrets(&p)); },
+       [](ClientService& c) {
+         auto p = at(NewOpenAppSecretsParams()).WithAppName("web");
+         return errorOf(c.OpenAppSecrets(&p));
+       },
        "GET", kPre + "/apps/web/open", "", ""},
       {"list sync integrations",
-       [](ClientService& c) { auto p = at(NewListSyncIntegrationsParams()); return errorOf(c.ListSyncIntegrations(&p)); },
+       [](ClientService& c) {
+         auto p = at(NewListSyncIntegrationsParams());
+         return errorOf(c.ListSyncIntegrations(&p));
+       },
        "GET", kPre + "/sync/integrations", "", ""},
       {"get sync integration",
-       [](ClientService& c) { auto p = at(NewGetSyncIntegrationParams()).WithName("gh"); return errorOf(c.GetSyncIntegration(&p)); },
+       [](ClientService& c) {
+         auto p = at(NewGetSyncIntegrationParams()).WithName("gh");
+         return errorOf(c.GetSyncIntegration(&p));
+       },
        "GET", kPre + "/sync/integrations/gh", "", ""},
       {"delete sync integration",
        [](ClientService& c) {
@@ -153,7 +175,8 @@ std::vector<RequestCase> requestCases() {
          auto p = at(NewForceSyncParams()).WithBody(body);
          return errorOf(c.ForceSync(&p));
        },
-       "POST", kPre + "/sync/force", "", "{\"app_name\":\"web\",\"operation\":\"UPLOAD\",\"sync_integration_name\":\"gh\"}\n"},
+       "POST", kPre + "/sync/force", "",
+       "{\"app_name\":\"web\",\"operation\":\"UPLOAD\",\"sync_integration_name\":\"gh\"}\n"},
       {"put AWS sync integration",
        [](ClientService& c) {
          AwsSmPutSyncIntegrationBody body;

@@ -19,8 +19,8 @@ namespace qel::testing {
 
 struct RecordedRequest {
   std::string method;
-  std::string path;      // as sent, escapes kept
-  std::string rawQuery;  // as sent, without "?"
+  std::string path;                                          // as sent, escapes kept
+  std::string rawQuery;                                      // as sent, without "?"
   std::vector<std::pair<std::string, std::string>> headers;  // in arrival order, names as sent
   std::string body;
 
@@ -28,8 +28,8 @@ struct RecordedRequest {
   std::vector<std::string> Values(const std::string& name) const {
     std::vector<std::string> out;
     for (const auto& [key, value] : headers) {
-      if (key.size() == name.size() &&
-          std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+      if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(),
+                                                  [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
         out.push_back(value);
       }
     }

@@ -50,7 +50,8 @@ Error Config::Canonicalize(const sdk::config::Dependencies& deps) {
   std::vector<sdk::config::Option> options{sdk::config::FromEnv()};
   if (!HostPath.empty()) {
     constexpr std::string_view kHttps = "https://";
-    if (HostPath.size() >= kHttps.size() && platform::EqualFold(std::string_view(HostPath).substr(0, kHttps.size()), kHttps)) {
+    if (HostPath.size() >= kHttps.size() &&
+        platform::EqualFold(std::string_view(HostPath).substr(0, kHttps.size()), kHttps)) {
       HostPath.erase(0, kHttps.size());
     }
     options.push_back(sdk::config::WithAPI(HostPath, tls));

@@ -35,7 +35,8 @@ std::vector<Middleware> middlewareFor(const Config& config) {
 }  // namespace
 
 platform::Result<std::shared_ptr<platform::http::openapi::Runtime>> New(Config config, const NewOptions& options) {
-  if (platform::Error err = config.Canonicalize(options.deps)) return platform::Fail(platform::Wrap("invalid config: %w", err));
+  if (platform::Error err = config.Canonicalize(options.deps))
+    return platform::Fail(platform::Wrap("invalid config: %w", err));
   auto settings = std::make_shared<const Config>(std::move(config));
 
   std::optional<platform::http::TlsSettings> tls = settings->APITLSConfig();

@@ -10,7 +10,8 @@ using platform::Error;
 
 roundTripperWithMiddleware::roundTripperWithMiddleware(std::shared_ptr<platform::http::RoundTripper> original,
                                                        std::vector<Middleware> middleware, std::ostream* output)
-    : OriginalRoundTripper(std::move(original)), MiddlewareOptions(std::move(middleware)),
+    : OriginalRoundTripper(std::move(original)),
+      MiddlewareOptions(std::move(middleware)),
       out(output != nullptr ? output : &std::cout) {}
 
 platform::Result<platform::http::Response> roundTripperWithMiddleware::RoundTrip(platform::http::Request& request) {

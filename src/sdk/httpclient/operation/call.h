@@ -75,7 +75,8 @@ platform::Result<OK<Op>> Call(platform::http::openapi::ClientTransport* transpor
   using Status = typename Op::Status;
   typename Op::ParamsT fresh;
   if (params == nullptr) params = &fresh;
-  if (transport == nullptr) return platform::Fail(platform::NewError("no transport for operation " + std::string(Op::ID)));
+  if (transport == nullptr)
+    return platform::Fail(platform::NewError("no transport for operation " + std::string(Op::ID)));
   Reader<Op> reader(formats);
   platform::http::openapi::ClientOperation op;
   op.ID = Op::ID;
@@ -96,7 +97,8 @@ platform::Result<OK<Op>> Call(platform::http::openapi::ClientTransport* transpor
   if (auto* ok = std::any_cast<OK<Op>>(&*result)) return std::move(*ok);
   if (auto* answer = std::any_cast<std::shared_ptr<const StatusAnswer<Status>>>(&*result)) {
     int code = (*answer)->Code();
-    return platform::Fail(platform::http::openapi::NewAPIError(std::string(kUnexpectedSuccess), AsError(*answer), code));
+    return platform::Fail(
+        platform::http::openapi::NewAPIError(std::string(kUnexpectedSuccess), AsError(*answer), code));
   }
   return platform::Fail(platform::NewError("unexpected result of operation " + std::string(Op::ID)));
 }
@@ -105,34 +107,34 @@ platform::Result<OK<Op>> Call(platform::http::openapi::ClientTransport* transpor
 // Name##Reader, Name##OK, Name##Default and their constructors New##Name##Params (with the
 // variants …WithTimeout, …WithContext, …WithHTTPClient), New##Name##Reader, New##Name##OK and
 // New##Name##Default. The variadic tail lists the parameter mixins in field order.
-#define QEL_OPERATION(NameT, IdText, MethodText, PathText, StatusT, AnswerT, ...)                              \
-  struct NameT##Operation {                                                                                    \
-    static constexpr std::string_view Name = #NameT;                                                           \
-    static constexpr std::string_view ID = IdText;                                                             \
-    static constexpr std::string_view Method = MethodText;                                                     \
-    static constexpr std::string_view Path = PathText;                                                         \
-    using Status = StatusT;                                                                                    \
-    using Answer = AnswerT;                                                                                    \
-    using ParamsT = ::sdk::httpclient::operation::Params<NameT##Operation __VA_OPT__(, ) __VA_ARGS__>;         \
-  };                                                                                                           \
-  using NameT##Params = NameT##Operation::ParamsT;                                                             \
-  using NameT##Reader = ::sdk::httpclient::operation::Reader<NameT##Operation>;                                \
-  using NameT##OK = ::sdk::httpclient::operation::OK<NameT##Operation>;                                        \
-  using NameT##Default = ::sdk::httpclient::operation::Default<NameT##Operation>;                              \
-  inline NameT##Params New##NameT##Params() { return {}; }                                                     \
-  inline NameT##Params New##NameT##ParamsWithTimeout(::platform::http::Duration timeout) {                     \
-    return ::sdk::httpclient::operation::NewParamsWithTimeout<NameT##Params>(timeout);                         \
-  }                                                                                                            \
-  inline NameT##Params New##NameT##ParamsWithContext(::platform::http::Context ctx) {                          \
-    return ::sdk::httpclient::operation::NewParamsWithContext<NameT##Params>(std::move(ctx));                  \
-  }                                                                                                            \
-  inline NameT##Params New##NameT##ParamsWithHTTPClient(std::shared_ptr<::platform::http::Client> client) {    \
-    return ::sdk::httpclient::operation::NewParamsWithHTTPClient<NameT##Params>(std::move(client));            \
-  }                                                                                                            \
-  inline NameT##Reader New##NameT##Reader(const ::platform::http::openapi::Formats* formats) {                 \
-    return NameT##Reader(formats);                                                                             \
-  }                                                                                                            \
-  inline NameT##OK New##NameT##OK() { return {}; }                                                             \
+#define QEL_OPERATION(NameT, IdText, MethodText, PathText, StatusT, AnswerT, ...)                           \
+  struct NameT##Operation {                                                                                 \
+    static constexpr std::string_view Name = #NameT;                                                        \
+    static constexpr std::string_view ID = IdText;                                                          \
+    static constexpr std::string_view Method = MethodText;                                                  \
+    static constexpr std::string_view Path = PathText;                                                      \
+    using Status = StatusT;                                                                                 \
+    using Answer = AnswerT;                                                                                 \
+    using ParamsT = ::sdk::httpclient::operation::Params<NameT##Operation __VA_OPT__(, ) __VA_ARGS__>;      \
+  };                                                                                                        \
+  using NameT##Params = NameT##Operation::ParamsT;                                                          \
+  using NameT##Reader = ::sdk::httpclient::operation::Reader<NameT##Operation>;                             \
+  using NameT##OK = ::sdk::httpclient::operation::OK<NameT##Operation>;                                     \
+  using NameT##Default = ::sdk::httpclient::operation::Default<NameT##Operation>;                           \
+  inline NameT##Params New##NameT##Params() { return {}; }                                                  \
+  inline NameT##Params New##NameT##ParamsWithTimeout(::platform::http::Duration timeout) {                  \
+    return ::sdk::httpclient::operation::NewParamsWithTimeout<NameT##Params>(timeout);                      \
+  }                                                                                                         \
+  inline NameT##Params New##NameT##ParamsWithContext(::platform::http::Context ctx) {                       \
+    return ::sdk::httpclient::operation::NewParamsWithContext<NameT##Params>(std::move(ctx));               \
+  }                                                                                                         \
+  inline NameT##Params New##NameT##ParamsWithHTTPClient(std::shared_ptr<::platform::http::Client> client) { \
+    return ::sdk::httpclient::operation::NewParamsWithHTTPClient<NameT##Params>(std::move(client));         \
+  }                                                                                                         \
+  inline NameT##Reader New##NameT##Reader(const ::platform::http::openapi::Formats* formats) {              \
+    return NameT##Reader(formats);                                                                          \
+  }                                                                                                         \
+  inline NameT##OK New##NameT##OK() { return {}; }                                                          \
   inline NameT##Default New##NameT##Default(int code) { return NameT##Default(code); }
 
 // What a service client holds besides its operation methods: the runtime it submits to and the
@@ -160,14 +162,14 @@ class ServiceClient : public Interface {
   virtual ::platform::Result<NameT##OK> NameT(                                                                \
       const NameT##Params* params, const ::platform::http::openapi::ClientAuthInfoWriter* authInfo = nullptr, \
       const std::vector<::sdk::httpclient::operation::ClientOption>& options = {}) = 0;
-#define QEL_OVERRIDE_OPERATION_METHOD(NameT)                                                           \
-  ::platform::Result<NameT##OK> NameT(const NameT##Params* params,                                     \
-                                      const ::platform::http::openapi::ClientAuthInfoWriter* authInfo, \
-                                      const std::vector<::sdk::httpclient::operation::ClientOption>& options) override;
-#define QEL_DEFINE_OPERATION_METHOD(ClientT, NameT)                                                                  \
-  ::platform::Result<NameT##OK> ClientT::NameT(const NameT##Params* params,                                          \
-                                               const ::platform::http::openapi::ClientAuthInfoWriter* authInfo,      \
-                                               const std::vector<::sdk::httpclient::operation::ClientOption>& options) { \
+#define QEL_OVERRIDE_OPERATION_METHOD(NameT)                                                        \
+  ::platform::Result<NameT##OK> NameT(                                                              \
+      const NameT##Params* params, const ::platform::http::openapi::ClientAuthInfoWriter* authInfo, \
+      const std::vector<::sdk::httpclient::operation::ClientOption>& options) override;
+#define QEL_DEFINE_OPERATION_METHOD(ClientT, NameT)                                                                   \
+  ::platform::Result<NameT##OK> ClientT::NameT(                                                                       \
+      const NameT##Params* params, const ::platform::http::openapi::ClientAuthInfoWriter* authInfo,                   \
+      const std::vector<::sdk::httpclient::operation::ClientOption>& options) {                                       \
     return ::sdk::httpclient::operation::Call<NameT##Operation>(transport.get(), formats, params, authInfo, options); \
   }
 

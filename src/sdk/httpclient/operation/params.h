@@ -67,18 +67,16 @@ struct BodyByReference {
 
 // Declares the mixin Member##Param: a parameter field of type Type sent by Write under the
 // wire name Wire.
-#define QEL_OPERATION_PARAM(Member, Type, Write, Wire)                                  \
-  template <class Self>                                                                 \
-  struct Member##Param {                                                                \
-    Type Member{};                                                                      \
-    Self& With##Member(Type value) {                                                    \
-      Member = std::move(value);                                                        \
-      return static_cast<Self&>(*this);                                                 \
-    }                                                                                   \
-    void Set##Member(Type value) { Member = std::move(value); }                         \
-    ::platform::Error writeParam(::platform::http::openapi::ClientRequest& r) const {   \
-      return Write(r, Wire, Member);                                                    \
-    }                                                                                   \
+#define QEL_OPERATION_PARAM(Member, Type, Write, Wire)                                                                 \
+  template <class Self>                                                                                                \
+  struct Member##Param {                                                                                               \
+    Type Member{};                                                                                                     \
+    Self& With##Member(Type value) {                                                                                   \
+      Member = std::move(value);                                                                                       \
+      return static_cast<Self&>(*this);                                                                                \
+    }                                                                                                                  \
+    void Set##Member(Type value) { Member = std::move(value); }                                                        \
+    ::platform::Error writeParam(::platform::http::openapi::ClientRequest& r) const { return Write(r, Wire, Member); } \
   };
 
 #define QEL_PATH_PARAM(Member, Wire) \

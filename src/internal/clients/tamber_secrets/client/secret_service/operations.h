@@ -36,8 +36,9 @@ QEL_SECRETS_OPERATION(AwsSmPutSyncIntegration, "PUT", "/sync/aws-sm", models::Se
                       BodyByValue<AwsSmPutSyncIntegrationBody>::Param, QEL_LOCATION)
 QEL_SECRETS_OPERATION(CreateApp, "POST", "/apps", models::Secrets20221201CreateAppResponse,
                       BodyByValue<CreateAppBody>::Param, QEL_LOCATION)
-QEL_SECRETS_OPERATION(CreateAppKVSecret, "POST", "/apps/{app_name}/kv", models::Secrets20221201CreateAppKVSecretResponse,
-                      AppNameParam, BodyByValue<CreateAppKVSecretBody>::Param, QEL_LOCATION)
+QEL_SECRETS_OPERATION(CreateAppKVSecret, "POST", "/apps/{app_name}/kv",
+                      models::Secrets20221201CreateAppKVSecretResponse, AppNameParam,
+                      BodyByValue<CreateAppKVSecretBody>::Param, QEL_LOCATION)
 QEL_SECRETS_OPERATION(DeleteApp, "DELETE", "/apps/{name}", models::Secrets20221201DeleteAppResponse, QEL_LOCATION,
                       QEL_REGION, NameParam)
 QEL_SECRETS_OPERATION(DeleteAppSecret, "DELETE", "/apps/{app_name}/secrets/{secret_name}",
@@ -57,7 +58,8 @@ QEL_SECRETS_OPERATION(GetSyncIntegration, "GET", "/sync/integrations/{name}",
 QEL_SECRETS_OPERATION(GhRepoPatchSyncIntegration, "PATCH", "/sync/gh-repo/{name}",
                       models::Secrets20221201PatchSyncIntegrationResponse,
                       BodyByValue<GhRepoPatchSyncIntegrationBody>::Param, QEL_LOCATION, NameParam)
-QEL_SECRETS_OPERATION(GhRepoPutSyncIntegration, "PUT", "/sync/gh-repo", models::Secrets20221201PutSyncIntegrationResponse,
+QEL_SECRETS_OPERATION(GhRepoPutSyncIntegration, "PUT", "/sync/gh-repo",
+                      models::Secrets20221201PutSyncIntegrationResponse,
                       BodyByValue<GhRepoPutSyncIntegrationBody>::Param, QEL_LOCATION)
 QEL_SECRETS_OPERATION(ListAppSecretVersions, "GET", "/apps/{app_name}/secrets/{secret_name}/versions",
                       models::Secrets20221201ListAppSecretVersionsResponse, AppNameParam, QEL_LOCATION, QEL_REGION,
@@ -84,27 +86,27 @@ QEL_SECRETS_OPERATION(UpdateApp, "PATCH", "/apps/{name}", models::Secrets2022120
 #undef QEL_SECRETS_PATH
 
 // The operations in the order of the service interface.
-#define QEL_SECRET_SERVICE_OPERATIONS(X)                                                                    \
-  X(AwsSmPatchSyncIntegration)                                                                              \
-  X(AwsSmPutSyncIntegration)                                                                                \
-  X(CreateApp)                                                                                              \
-  X(CreateAppKVSecret)                                                                                      \
-  X(DeleteApp)                                                                                              \
-  X(DeleteAppSecret)                                                                                        \
-  X(DeleteSyncIntegration)                                                                                  \
-  X(ForceSync)                                                                                              \
-  X(GetApp)                                                                                                 \
-  X(GetAppSecret)                                                                                           \
-  X(GetSyncIntegration)                                                                                     \
-  X(GhRepoPatchSyncIntegration)                                                                             \
-  X(GhRepoPutSyncIntegration)                                                                               \
-  X(ListAppSecretVersions)                                                                                  \
-  X(ListAppSecrets)                                                                                         \
-  X(ListApps)                                                                                               \
-  X(ListOpenAppSecretVersions)                                                                              \
-  X(ListSyncIntegrations)                                                                                   \
-  X(OpenAppSecret)                                                                                          \
-  X(OpenAppSecrets)                                                                                         \
+#define QEL_SECRET_SERVICE_OPERATIONS(X) \
+  X(AwsSmPatchSyncIntegration)           \
+  X(AwsSmPutSyncIntegration)             \
+  X(CreateApp)                           \
+  X(CreateAppKVSecret)                   \
+  X(DeleteApp)                           \
+  X(DeleteAppSecret)                     \
+  X(DeleteSyncIntegration)               \
+  X(ForceSync)                           \
+  X(GetApp)                              \
+  X(GetAppSecret)                        \
+  X(GetSyncIntegration)                  \
+  X(GhRepoPatchSyncIntegration)          \
+  X(GhRepoPutSyncIntegration)            \
+  X(ListAppSecretVersions)               \
+  X(ListAppSecrets)                      \
+  X(ListApps)                            \
+  X(ListOpenAppSecretVersions)           \
+  X(ListSyncIntegrations)                \
+  X(OpenAppSecret)                       \
+  X(OpenAppSecrets)                      \
   X(UpdateApp)
 
 }  // namespace qel::clients::secret_service

@@ -30,7 +30,9 @@ CloudResourceManager NewHTTPClientWithConfig(const openapi::Formats* formats, co
   return New(std::move(runtime), formats);
 }
 
-CloudResourceManager NewHTTPClient(const openapi::Formats* formats) { return NewHTTPClientWithConfig(formats, nullptr); }
+CloudResourceManager NewHTTPClient(const openapi::Formats* formats) {
+  return NewHTTPClientWithConfig(formats, nullptr);
+}
 
 const CloudResourceManager& Default() {
   static const CloudResourceManager client = NewHTTPClient(nullptr);

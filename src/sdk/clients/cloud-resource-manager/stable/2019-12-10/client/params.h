@@ -35,6 +35,6 @@ struct ScopedListDefaults {
 
 #define QEL_RESOURCE_MANAGER_PATH(suffix) "/resource-manager/2019-12-10" suffix
 #define QEL_PAGINATION PaginationNextPageTokenParam, PaginationPageSizeParam, PaginationPreviousPageTokenParam
-#define QEL_RESOURCE_MANAGER_OPERATION(NameT, Id, Method, Suffix, Answer, ...)                                  \
+#define QEL_RESOURCE_MANAGER_OPERATION(NameT, Id, Method, Suffix, Answer, ...)                                    \
   QEL_OPERATION(NameT, Id, Method, QEL_RESOURCE_MANAGER_PATH(Suffix), ::sdk::resource_manager::models::RPCStatus, \
                 Answer __VA_OPT__(, ) __VA_ARGS__)

@@ -17,11 +17,9 @@ QEL_RESOURCE_MANAGER_OPERATION(ProjectServiceDelete, "ProjectService_Delete", "D
 QEL_RESOURCE_MANAGER_OPERATION(ProjectServiceGet, "ProjectService_Get", "GET", "/projects/{id}",
                                models::ResourcemanagerProjectGetResponse, IDParam)
 QEL_RESOURCE_MANAGER_OPERATION(ProjectServiceGetIamPolicy, "ProjectService_GetIamPolicy", "GET",
-                               "/projects/{id}/iam-policy", models::ResourcemanagerProjectGetIamPolicyResponse,
-                               IDParam)
+                               "/projects/{id}/iam-policy", models::ResourcemanagerProjectGetIamPolicyResponse, IDParam)
 QEL_RESOURCE_MANAGER_OPERATION(ProjectServiceList, "ProjectService_List", "GET", "/projects",
-                               models::ResourcemanagerProjectListResponse, QEL_PAGINATION, ScopeIDParam,
-                               ScopeTypeParam)
+                               models::ResourcemanagerProjectListResponse, QEL_PAGINATION, ScopeIDParam, ScopeTypeParam)
 QEL_RESOURCE_MANAGER_OPERATION(ProjectServiceSetDescription, "ProjectService_SetDescription", "PUT",
                                "/projects/{id}/description", models::FreeForm,
                                BodyByValue<ProjectServiceSetDescriptionBody>::Param, IDParam)
@@ -63,5 +61,6 @@ std::shared_ptr<ClientService> New(std::shared_ptr<platform::http::openapi::Clie
 }  // namespace sdk::resource_manager::client::project_service
 
 template <>
-struct sdk::httpclient::operation::ParamDefaults<sdk::resource_manager::client::project_service::ProjectServiceListOperation>
+struct sdk::httpclient::operation::ParamDefaults<
+    sdk::resource_manager::client::project_service::ProjectServiceListOperation>
     : sdk::resource_manager::client::ScopedListDefaults {};
