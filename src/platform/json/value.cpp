@@ -217,9 +217,11 @@ Result<Value> convert(V& v, int depth) {
   return convertScalar(v, type);
 }
 
+}  // namespace
+
 // Length of the prefix that holds the first JSON value (leading white space included). Only
 // brackets and strings are tracked; simdjson validates the prefix afterwards.
-std::size_t firstValueLength(std::string_view t) {
+std::size_t FirstValueLength(std::string_view t) {
   std::size_t i = 0;
   while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r')) ++i;
   if (i == t.size()) return i;
@@ -249,15 +251,13 @@ std::size_t firstValueLength(std::string_view t) {
   return t.size();
 }
 
-}  // namespace
-
 Result<Value> Parse(std::string_view text, ParseOptions options) {
   if (TrimSpace(text).empty()) return Fail(NewError("unexpected end of JSON input"));
   std::string_view rest;
   if (options.allowTrailing) {
-    text = text.substr(0, firstValueLength(text));
+    text = text.substr(0, FirstValueLength(text));
   } else {
-    auto n = firstValueLength(text);
+    auto n = FirstValueLength(text);
     rest = TrimSpace(text.substr(n));
     text = text.substr(0, n);
   }

@@ -64,6 +64,11 @@ struct ParseOptions {
 // JSON input") and, unless allowed, on content after the value.
 Result<Value> Parse(std::string_view text, ParseOptions options = {});
 
+// Length of the prefix of text that holds its first JSON value, leading white space included
+// (the whole text when the value is incomplete). It only finds the value's end; parse the
+// prefix to validate it.
+std::size_t FirstValueLength(std::string_view text);
+
 // Whether text is a valid JSON number token.
 bool IsNumberText(std::string_view text);
 

@@ -1,0 +1,244 @@
+#include "platform/http/curl_exchange.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "platform/strings.h"
+
+namespace platform::http::detail {
+
+namespace {
+
+struct CaEnvironment {
+  std::string certFile;
+  std::string certDir;
+};
+
+// SSL_CERT_FILE and SSL_CERT_DIR, read once per process: when set they replace the system's
+// roots, so that a private CA can be trusted without changing the machine.
+const CaEnvironment& caEnvironment() {
+  static const CaEnvironment env = [] {
+    CaEnvironment e;
+    if (const char* f = std::getenv("SSL_CERT_FILE")) e.certFile = f;
+    if (const char* d = std::getenv("SSL_CERT_DIR")) e.certDir = d;
+    return e;
+  }();
+  return env;
+}
+
+struct Received {
+  Response response;
+};
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+  static_cast<Received*>(user)->response.body.append(data, size * count);
+  return size * count;
+}
+
+void parseStatusLine(std::string_view line, Response& r) {
+  // "HTTP/1.1 200 OK" or "HTTP/2 200"; an interim or proxy answer starts a new header block.
+  r = Response{};
+  auto sp = line.find(' ');
+  r.proto = std::string(line.substr(0, sp));
+  if (sp == std::string_view::npos) return;
+  auto rest = line.substr(sp + 1);
+  auto sp2 = rest.find(' ');
+  auto code = rest.substr(0, sp2);
+  std::from_chars(code.data(), code.data() + code.size(), r.statusCode);
+  std::string_view reason = sp2 == std::string_view::npos ? std::string_view() : rest.substr(sp2 + 1);
+  if (reason.empty()) reason = StatusText(r.statusCode);
+  r.status = fmt::format("{} {}", r.statusCode, reason);
+}
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& r = static_cast<Received*>(user)->response;
+  std::string_view line(data, size * count);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.starts_with("HTTP/")) {
+    std::string body = std::move(r.body);
+    parseStatusLine(line, r);
+    r.body = std::move(body);
+  } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+    r.header.Add(line.substr(0, colon), std::string(TrimSpace(line.substr(colon + 1))));
+  }
+  return size * count;
+}
+
+long millis(Duration d) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+long seconds(Duration d) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(d).count());
+}
+
+// Wakes a transfer from another thread; disarmed before the slot can be reused or freed.
+struct Waker {
+  std::mutex mu;
+  CURLM* multi = nullptr;
+  void wake() {
+    std::lock_guard lock(mu);
+    if (multi) curl_multi_wakeup(multi);
+  }
+  void disarm() {
+    std::lock_guard lock(mu);
+    multi = nullptr;
+  }
+};
+
+}  // namespace
+
+void EnsureCurlInitialised() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+CurlConn::CurlConn() : multi_(curl_multi_init()), easy_(curl_easy_init()) {
+  if (multi_) curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 1L);
+}
+
+CurlConn::~CurlConn() {
+  if (easy_) curl_easy_cleanup(easy_);
+  if (multi_) curl_multi_cleanup(multi_);
+}
+
+Error CurlConn::configure(const Request& request, const std::string& proxy,
+                          const TransportSettings& settings, curl_slist*& headers) {
+  CURL* h = easy_;
+  bool tls = request.url.scheme == "https";
+  std::string url = request.url.String();
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());  // "" also keeps libcurl off the environment
+  // libcurl has one bound for dialling and handshake together.
+  Duration connect = settings.connectTimeout + (tls ? settings.tlsHandshakeTimeout : Duration{});
+  if (connect > Duration::zero()) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, millis(connect));
+  if (settings.keepAlive > Duration::zero()) {
+    curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, seconds(settings.keepAlive));
+    curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, seconds(settings.keepAlive));
+  }
+  curl_easy_setopt(h, CURLOPT_HAPPY_EYEBALLS_TIMEOUT_MS,
+                   settings.dualStack ? millis(settings.fallbackDelay) : 0L);
+  if (settings.idleConnTimeout > Duration::zero()) {
+    curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, seconds(settings.idleConnTimeout));
+  }
+  curl_easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS, millis(settings.expectContinueTimeout));
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION,
+                   tls && settings.forceAttemptHttp2 ? long{CURL_HTTP_VERSION_2TLS}
+                                                     : long{CURL_HTTP_VERSION_1_1});
+  if (tls) {
+    const TlsSettings defaults;
+    const TlsSettings& t = settings.tls ? *settings.tls : defaults;
+    if (t.insecureSkipVerify) {
+      curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+      curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+    } else if (!t.caFile.empty() || !t.caDir.empty()) {
+      // Roots of one's own replace the system's altogether.
+      curl_easy_setopt(h, CURLOPT_CAINFO, t.caFile.empty() ? nullptr : t.caFile.c_str());
+      curl_easy_setopt(h, CURLOPT_CAPATH, t.caDir.empty() ? nullptr : t.caDir.c_str());
+    } else {
+      const auto& env = caEnvironment();
+      if (!env.certFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, env.certFile.c_str());
+      if (!env.certDir.empty()) curl_easy_setopt(h, CURLOPT_CAPATH, env.certDir.c_str());
+    }
+  }
+  const std::string& m = request.method;
+  if (m == "GET" && !request.hasBody && request.body.empty()) {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else if (m == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else {
+    if (request.hasBody || !request.body.empty()) {
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+    }
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, m.c_str());
+  }
+  for (const auto& [name, values] : request.header.Entries()) {
+    for (const auto& v : values) {
+      // "Name;" is libcurl's way to send a header with an empty value.
+      std::string line = v.empty() ? name + ";" : name + ": " + v;
+      headers = curl_slist_append(headers, line.c_str());
+    }
+  }
+  // Headers libcurl would add on its own: send only what the request holds.
+  for (const char* name : {"Accept", "Content-Type", "Expect"}) {
+    if (!request.header.Has(name)) headers = curl_slist_append(headers, fmt::format("{}:", name).c_str());
+  }
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  return {};
+}
+
+Result<CURLcode> CurlConn::perform(const Context& context) {
+  auto waker = std::make_shared<Waker>();
+  waker->multi = multi_;
+  auto subscription = context.OnCancel([waker] { waker->wake(); });
+  auto deadline = context.Deadline();
+  curl_multi_add_handle(multi_, easy_);
+  Error aborted;
+  for (;;) {
+    int running = 0;
+    if (CURLMcode mc = curl_multi_perform(multi_, &running); mc != CURLM_OK) {
+      aborted = NewError(curl_multi_strerror(mc));
+      break;
+    }
+    if (running == 0) break;
+    if (auto err = context.Err()) {
+      aborted = err;
+      break;
+    }
+    int waitMs = 1000;
+    if (deadline) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - SteadyClock::now());
+      waitMs = static_cast<int>(std::clamp<long long>(left.count() + 1, 0, waitMs));
+    }
+    curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
+  }
+  waker->disarm();
+  CURLcode code = CURLE_OK;
+  int pending = 0;
+  while (CURLMsg* msg = curl_multi_info_read(multi_, &pending)) {
+    if (msg->msg == CURLMSG_DONE) code = msg->data.result;
+  }
+  curl_multi_remove_handle(multi_, easy_);
+  if (aborted) return Fail(aborted);
+  return code;
+}
+
+Result<Response> CurlConn::Exchange(const Request& request, const std::string& proxy,
+                                    const TransportSettings& settings) {
+  reusable_ = false;
+  curl_easy_reset(easy_);
+  errorBuffer_[0] = '\0';
+  curl_slist* headers = nullptr;
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> freeHeaders(nullptr, curl_slist_free_all);
+  auto err = configure(request, proxy, settings, headers);
+  freeHeaders.reset(headers);
+  if (err) return Fail(err);
+  Received received;
+  curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &received);
+  curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(easy_, CURLOPT_HEADERDATA, &received);
+  auto code = perform(request.context);
+  if (!code) return Fail(code.error());
+  if (*code != CURLE_OK) {
+    if (*code == CURLE_OPERATION_TIMEDOUT && request.context.Err()) {
+      return Fail(request.context.Err());
+    }
+    return Fail(NewError(errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(*code)));
+  }
+  reusable_ = !EqualFold(received.response.header.Get("Connection"), "close");
+  return std::move(received.response);
+}
+
+}  // namespace platform::http::detail

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+#include "platform/http/context.h"
+#include "platform/http/header.h"
+#include "platform/http/url.h"
+
+namespace platform::http {
+
+// An outgoing HTTP request. The body is sent as it is (nothing when empty unless hasBody says
+// so); the context bounds the whole exchange.
+struct Request {
+  std::string method = "GET";
+  Url url;
+  Header header;
+  std::string body;
+  // Send a body (and its Content-Length) even when it is empty, as POST and PUT do.
+  bool hasBody = false;
+  Context context;
+
+  // A request with method and url parsed from text.
+  static Result<Request> New(std::string method, std::string_view url, std::string body = "");
+};
+
+// A complete answer: the body has been read to its end.
+struct Response {
+  int statusCode = 0;
+  // "200 OK": the code and the reason phrase of this code.
+  std::string status;
+  // "HTTP/1.1", "HTTP/2".
+  std::string proto;
+  Header header;
+  std::string body;
+};
+
+// The standard reason phrase of an HTTP status code ("Not Found"), or "" when unknown.
+std::string_view StatusText(int code);
+
+}  // namespace platform::http

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace platform::http::openapi {
+
+// A received answer as response readers see it; the body is complete.
+class ClientResponse {
+ public:
+  virtual ~ClientResponse() = default;
+  virtual int Code() const = 0;
+  // The status line text after the code ("Not Found").
+  virtual std::string Message() const = 0;
+  virtual std::string GetHeader(std::string_view name) const = 0;
+  virtual std::vector<std::string> GetHeaders(std::string_view name) const = 0;
+  virtual std::string_view Body() const = 0;
+};
+
+// Decodes one JSON document: receives the text of exactly one JSON value (leading white space
+// possible) and fills its record from it.
+using JsonDecodeFunc = std::function<Error(std::string_view json)>;
+
+// A decoder for one media type, chosen by the runtime from the answer's Content-Type.
+class Consumer {
+ public:
+  virtual ~Consumer() = default;
+  // Hands the body's document to decode. An empty (or all white space) body is no error and
+  // decode is not called; a body that holds no complete value fails with the decoder's error.
+  virtual Error Consume(std::string_view body, const JsonDecodeFunc& decode) const = 0;
+};
+
+// The JSON decoder: it takes the first JSON value of the body and ignores what follows it.
+const Consumer& JsonConsumer();
+
+}  // namespace platform::http::openapi

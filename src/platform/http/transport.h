@@ -1,0 +1,83 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/http/round_tripper.h"
+#include "platform/http/tls.h"
+
+namespace platform::http {
+
+// The proxy for a request: its URL text, or "" to connect directly.
+using ProxyFunc = std::function<Result<std::string>(const Url& target)>;
+
+// Chooses the proxy from http_proxy/HTTP_PROXY (plain HTTP), https_proxy/HTTPS_PROXY (TLS) and
+// no_proxy/NO_PROXY (hosts reached directly), read once per process. Loopback hosts are always
+// reached directly. A proxy value without scheme means "http://".
+Result<std::string> ProxyFromEnvironment(const Url& target);
+
+// Settings of a pooled transport; DefaultTransportSettings() gives the values of
+// DefaultPooledTransport.
+struct TransportSettings {
+  ProxyFunc proxy;  // none: direct
+  Duration connectTimeout = std::chrono::seconds(30);
+  Duration keepAlive = std::chrono::seconds(30);
+  // Try IPv6 and IPv4 alternately, falling back after fallbackDelay.
+  bool dualStack = true;
+  Duration fallbackDelay = std::chrono::milliseconds(300);
+  // Idle connections kept for reuse, all hosts together and per host.
+  int maxIdleConns = 100;
+  int maxIdleConnsPerHost = 2;
+  Duration idleConnTimeout = std::chrono::seconds(90);
+  Duration tlsHandshakeTimeout = std::chrono::seconds(10);
+  Duration expectContinueTimeout = std::chrono::seconds(1);
+  // Negotiate HTTP/2 over TLS (plain HTTP stays HTTP/1.1).
+  bool forceAttemptHttp2 = true;
+  // How TLS servers are verified. None means no TLS settings of one's own: "http" URLs are
+  // sent in plain HTTP, and "https" URLs are verified as with default TlsSettings.
+  std::optional<TlsSettings> tls;
+};
+
+// The settings of DefaultPooledTransport: proxies from the environment, 30 s connect time-out
+// and keep-alive, dual stack, 100 idle connections in all and hardware concurrency + 1 per host,
+// 90 s idle time-out, 10 s TLS handshake, 1 s expect-continue, HTTP/2 over TLS, no TLS settings.
+TransportSettings DefaultTransportSettings();
+
+// The network transport over libcurl, with a connection pool of its own. Redirects are not
+// followed (a 3xx is an answer like any other). Failures carry the cause's text only; the
+// client (Client::Do) adds the method and URL. Safe for concurrent use; settings may be
+// changed only before the first request. libcurl is initialised on the first request of the
+// process, never before.
+class PooledTransport final : public RoundTripper {
+ public:
+  explicit PooledTransport(TransportSettings settings);
+  ~PooledTransport() override;
+  PooledTransport(const PooledTransport&) = delete;
+  PooledTransport& operator=(const PooledTransport&) = delete;
+
+  Result<Response> RoundTrip(Request& request) override;
+
+  const TransportSettings& Settings() const { return settings_; }
+  // The TLS settings (a copy), or none.
+  std::optional<TlsSettings> Tls() const { return settings_.tls; }
+  void SetTls(std::optional<TlsSettings> tls) { settings_.tls = std::move(tls); }
+
+  // Idle connections currently kept for reuse.
+  int IdleConnections() const;
+  // Closes every idle connection.
+  void CloseIdleConnections();
+
+ private:
+  struct Pool;
+  TransportSettings settings_;
+  std::unique_ptr<Pool> pool_;
+};
+
+// A new pooled transport with DefaultTransportSettings(); every call gives a transport with a
+// pool of its own.
+std::shared_ptr<PooledTransport> DefaultPooledTransport();
+
+}  // namespace platform::http

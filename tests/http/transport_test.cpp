@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
+#include "platform/http/client.h"
+#include "platform/http/transport.h"
+#include "support/http_test_server.h"
+
+namespace platform::http {
+namespace {
+
+using qel::testing::SelfSignedCert;
+using qel::testing::TempDir;
+using qel::testing::TestServer;
+
+// Holds a handler until the test releases it; the test can wait until the handler has begun.
+struct Gate {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool entered = false;
+  bool released = false;
+
+  void hold() {
+    std::unique_lock lock(mu);
+    entered = true;
+    cv.notify_all();
+    cv.wait_for(lock, std::chrono::seconds(20), [&] { return released; });
+  }
+  bool waitEntered() {
+    std::unique_lock lock(mu);
+    return cv.wait_for(lock, std::chrono::seconds(20), [&] { return entered; });
+  }
+  void release() {
+    std::lock_guard lock(mu);
+    released = true;
+    cv.notify_all();
+  }
+};
+
+Request makeRequest(const std::string& method, const std::string& url, std::string body = "") {
+  auto r = Request::New(method, url, std::move(body));
+  EXPECT_TRUE(r) << url;
+  return r ? *r : Request{};
+}
+
+Client clientOver(std::shared_ptr<RoundTripper> transport, Duration timeout = {}) {
+  return Client{std::move(transport), timeout};
+}
+
+TEST(PooledTransport, SendsExactlyTheRequestAndReturnsTheAnswer) {
+  TestServer srv;
+  std::string seen;
+  srv.server().Post("/echo/a b", [&](const httplib::Request& req, httplib::Response& res) {
+    seen = req.method + " " + req.target + " body=" + req.body +
+           " ct=" + req.get_header_value("Content-Type") + " accept=" + (req.has_header("Accept") ? "yes" : "no") +
+           " x=" + req.get_header_value("X-Custom") + "," + req.get_header_value("X-Custom", 1);
+    res.status = 201;
+    res.set_header("X-Answer", "42");
+    res.set_content("made", "text/plain");
+  });
+  auto transport = DefaultPooledTransport();
+  auto req = makeRequest("POST", srv.Url("/echo/a%20b?q=1"), "{\"k\":\"<&>\"}\n");
+  req.header.Add("x-custom", "one");
+  req.header.Add("X-CUSTOM", "two");
+  req.header.Set("content-type", "application/json");
+  auto res = clientOver(transport).Do(req);
+  ASSERT_TRUE(res) << res.error().Text();
+  EXPECT_EQ(res->statusCode, 201);
+  EXPECT_EQ(res->status, "201 Created");
+  EXPECT_EQ(res->body, "made");
+  EXPECT_EQ(res->header.Get("x-answer"), "42");
+  EXPECT_EQ(seen, "POST /echo/a%20b?q=1 body={\"k\":\"<&>\"}\n ct=application/json accept=no x=one,two");
+}
+
+TEST(PooledTransport, ReusesOneConnectionWithinAPoolOnly) {
+  TestServer srv;
+  srv.server().Get("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+  auto first = DefaultPooledTransport();
+  for (int i = 0; i < 2; ++i) {
+    auto res = clientOver(first).Do(makeRequest("GET", srv.Url("/x")));
+    ASSERT_TRUE(res) << res.error().Text();
+  }
+  EXPECT_EQ(srv.Connections(), 1u);
+  EXPECT_EQ(first->IdleConnections(), 1);
+
+  auto second = DefaultPooledTransport();
+  ASSERT_TRUE(clientOver(second).Do(makeRequest("GET", srv.Url("/x"))));
+  EXPECT_EQ(srv.Connections(), 2u) << "a second transport must not share the first one's pool";
+
+  auto settings = DefaultTransportSettings();
+  settings.maxIdleConnsPerHost = 0;
+  auto noIdle = std::make_shared<PooledTransport>(settings);
+  ASSERT_TRUE(clientOver(noIdle).Do(makeRequest("GET", srv.Url("/x"))));
+  ASSERT_TRUE(clientOver(noIdle).Do(makeRequest("GET", srv.Url("/x"))));
+  EXPECT_EQ(srv.Connections(), 4u) << "without idle slots every request needs a new connection";
+}
+
+TEST(PooledTransport, ARedirectIsAnAnswer) {
+  TestServer srv;
+  srv.server().Get("/from", [](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("/to", 302);
+  });
+  bool followed = false;
+  srv.server().Get("/to", [&](const httplib::Request&, httplib::Response&) { followed = true; });
+  auto res = clientOver(DefaultPooledTransport()).Do(makeRequest("GET", srv.Url("/from")));
+  ASSERT_TRUE(res) << res.error().Text();
+  EXPECT_EQ(res->statusCode, 302);
+  EXPECT_EQ(res->header.Get("Location"), "/to");
+  EXPECT_FALSE(followed);
+}
+
+TEST(PooledTransport, FailuresNameMethodAndUrlAndKeepTheCause) {
+  auto client = clientOver(DefaultPooledTransport());
+  auto res = client.Do(makeRequest("GET", "http://127.0.0.1:1/x"));
+  ASSERT_FALSE(res);
+  EXPECT_TRUE(res.error().Text().starts_with("Get \"http://127.0.0.1:1/x\": Failed to connect"))
+      << res.error().Text();
+  ASSERT_TRUE(res.error().Cause());
+  EXPECT_TRUE(res.error().Text().ends_with(res.error().Cause().Text()));
+
+  auto ftp = client.Do(makeRequest("DELETE", "ftp://h/x"));
+  ASSERT_FALSE(ftp);
+  EXPECT_EQ(ftp.error().Text(), "Delete \"ftp://h/x\": unsupported protocol scheme \"ftp\"");
+}
+
+struct TlsCase {
+  const char* name;
+  std::optional<TlsSettings> tls;  // caFile "CA" stands for the server's certificate file
+  bool succeeds;
+};
+
+TEST(PooledTransport, VerifiesTlsServers) {
+  SelfSignedCert cert;
+  TempDir dir;
+  cert.Write(dir.File("ca.pem"));
+  TestServer srv(&cert);
+  srv.server().Get("/s", [](const httplib::Request&, httplib::Response& res) { res.set_content("secure", "text/plain"); });
+  TlsSettings trusted;
+  trusted.caFile = dir.File("ca.pem");
+  TlsSettings insecure;
+  insecure.insecureSkipVerify = true;
+  const TlsCase cases[] = {
+      {"trusted through caFile", trusted, true},
+      {"system roots only", TlsSettings{}, false},
+      {"no settings means default verification", std::nullopt, false},
+      {"verification switched off", insecure, true},
+  };
+  for (const auto& c : cases) {
+    auto transport = DefaultPooledTransport();
+    transport->SetTls(c.tls);
+    auto res = clientOver(transport).Do(makeRequest("GET", srv.Url("/s")));
+    EXPECT_EQ(static_cast<bool>(res), c.succeeds) << c.name << ": " << (res ? "" : res.error().Text());
+    if (res) {
+      EXPECT_EQ(res->body, "secure") << c.name;
+    }
+  }
+}
+
+TEST(PooledTransport, ClientTimeoutEndsAWaitingRequest) {
+  TestServer srv;
+  Gate gate;
+  srv.server().Get("/slow", [&](const httplib::Request&, httplib::Response&) { gate.hold(); });
+  auto client = clientOver(DefaultPooledTransport(), std::chrono::milliseconds(50));
+  auto res = client.Do(makeRequest("GET", srv.Url("/slow")));
+  gate.release();
+  ASSERT_FALSE(res);
+  EXPECT_TRUE(Is(res.error(), ErrDeadlineExceeded()));
+  EXPECT_EQ(res.error().Text(), "Get \"" + srv.Url("/slow") + "\": context deadline exceeded");
+}
+
+TEST(PooledTransport, CancellingTheContextEndsTheRequest) {
+  TestServer srv;
+  Gate gate;
+  srv.server().Get("/slow", [&](const httplib::Request&, httplib::Response&) { gate.hold(); });
+  auto transport = DefaultPooledTransport();
+  auto [ctx, cancel] = WithCancel(Context::Background());
+  auto req = makeRequest("GET", srv.Url("/slow"));
+  req.context = ctx;
+  auto pending = std::async(std::launch::async, [&] { return clientOver(transport).Do(req); });
+  ASSERT_TRUE(gate.waitEntered());
+  cancel();
+  // Far shorter than the handler's hold: the answer can only come from the cancellation.
+  ASSERT_EQ(pending.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  auto res = pending.get();
+  gate.release();
+  ASSERT_FALSE(res);
+  EXPECT_TRUE(Is(res.error(), ErrCanceled()));
+  EXPECT_EQ(transport->IdleConnections(), 0) << "an interrupted connection must not be reused";
+}
+
+}  // namespace
+}  // namespace platform::http
