@@ -75,6 +75,7 @@ std::string RandomBytes(std::size_t n) {
 
 std::string Base64UrlEncode(std::string_view data) { return encode(data, kUrl, false); }
 platform::Result<std::string> Base64UrlDecode(std::string_view text) { return decode(text, kUrl); }
+std::string Base64Encode(std::string_view data) { return encode(data, kStd, true); }
 platform::Result<std::string> Base64Decode(std::string_view text) { return decode(text, kStd); }
 
 std::string RandomToken(std::size_t n) { return Base64UrlEncode(RandomBytes(n)); }

@@ -16,7 +16,8 @@ std::string RandomBytes(std::size_t n);
 std::string Base64UrlEncode(std::string_view data);
 platform::Result<std::string> Base64UrlDecode(std::string_view text);
 
-// Standard base64 decoding (HTTP Basic credentials); fails on invalid text.
+// Standard base64 with padding, and its decoding (HTTP Basic credentials); fails on invalid text.
+std::string Base64Encode(std::string_view data);
 platform::Result<std::string> Base64Decode(std::string_view text);
 
 // A random token of n bytes, base64url-encoded.

@@ -75,7 +75,7 @@ void putReply(httplib::Response& res, const Reply& reply, const std::optional<Fa
     });
   } else if (action == FaultRule::Action::Truncate) {
     res.set_content(reply.body.substr(0, keep), reply.contentType);
-  } else if (!reply.body.empty() || reply.status != 302) {
+  } else {
     res.set_content(reply.body, reply.contentType);
   }
 }
