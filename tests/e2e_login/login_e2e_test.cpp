@@ -36,20 +36,19 @@ const std::string kNotLoggedIn =
 
 // A qel sandbox pointed at a local identity provider, with BROWSER set to a stand-in script.
 struct LoginSandbox {
-  authtest::TokenEndpoint idp;
+  authtest::TokenEndpoint idp{authtest::PublicClient()};
   QelSandbox box;
   std::string browserRuns;  // one line per run of the stand-in
 
   // follow: fetch the URL at once, following the provider's consent redirect to the callback;
   // otherwise only note that the browser was asked.
   explicit LoginSandbox(bool follow = true) {
-    idp.clientSecret = "";
     browserRuns = box.home() + "/../browser-runs";
     const std::string fetch = follow ? "curl -s -L --cacert \"$SSL_CERT_FILE\" \"$1\" > /dev/null\n" : "";
     const std::string script = box.home() + "/../browser.sh";
     authtest::WriteText(script, "#!/bin/sh\necho run >> \"" + browserRuns + "\"\n" + fetch, 0755);
     box.env().insert(box.env().end(), {"BROWSER=" + script, "SSL_CERT_FILE=" + idp.CaFile(),
-                                        "YRT_AUTH_URL=" + idp.BaseURL(), "YRT_OAUTH_CLIENT_ID=" + idp.clientId});
+                                        "YRT_AUTH_URL=" + idp.BaseURL(), "YRT_OAUTH_CLIENT_ID=" + idp.settings.clientId});
   }
 
   int BrowserRuns() const {
