@@ -8,6 +8,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -81,6 +82,9 @@ class TestServer {
       server_ = std::make_unique<httplib::Server>();
     }
     scheme_ = cert != nullptr ? "https" : "http";
+    // Small answers go out at once, and a connection serves as many requests as the client sends.
+    server_->set_tcp_nodelay(true);
+    server_->set_keep_alive_max_count(1 << 20);
     // Recorded before the handler runs, so it is complete once the client has its answer.
     server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
       std::lock_guard lock(mu_);
@@ -89,6 +93,9 @@ class TestServer {
     });
     port_ = server_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() is ignored until the accept loop runs, so the destructor could otherwise hang.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   }
   ~TestServer() {
     server_->stop();

@@ -17,7 +17,8 @@ struct ClientCredentialsConfig {
   std::string clientSecret;
   std::string tokenUrl;
   std::vector<std::string> scopes;
-  // Further form fields ("audience", ...); they do not replace grant_type or scope.
+  // Further form fields ("audience", ...). One may replace grant_type; one named "scope" while
+  // scopes are set fails the request ("oauth2: cannot overwrite parameter \"scope\"").
   http::Values endpointParams;
   AuthStyle authStyle = AuthStyle::AutoDetect;
 };

@@ -32,6 +32,11 @@ struct Config {
 // then params form-encoded with their names sorted.
 std::string AuthCodeURL(std::string_view endpoint, const http::Values& params);
 
+// The authorization URL of config: its endpoint with "response_type" = "code", "client_id",
+// "redirect_uri" (when set), "scope" (the scopes joined by spaces, when any), "state" (when not
+// empty) and the extra parameters (for example "access_type", "audience").
+std::string AuthCodeURL(const Config& config, std::string_view state, const http::Values& extra = {});
+
 // Exchanges an authorization code for a token: grant_type "authorization_code", "code",
 // "redirect_uri" (when set) and "code_verifier" (when given), through client (a client with no
 // overall time-out of its own).

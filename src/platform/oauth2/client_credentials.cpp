@@ -1,0 +1,28 @@
+#include "platform/oauth2/client_credentials.h"
+
+#include "platform/strings.h"
+
+namespace platform::oauth2 {
+
+ClientCredentialsTokenSource::ClientCredentialsTokenSource(ClientCredentialsConfig config,
+                                                           std::shared_ptr<const http::Client> client,
+                                                           NowFunc now)
+    : config_(std::move(config)), client_(std::move(client)), now_(std::move(now)) {}
+
+Result<Token> ClientCredentialsTokenSource::GetToken() {
+  http::Values form{{"grant_type", {"client_credentials"}}};
+  if (!config_.scopes.empty()) form["scope"] = {Join(config_.scopes, " ")};
+  for (const auto& [name, values] : config_.endpointParams) {
+    // grant_type may be replaced, for token endpoints that want a grant of their own name.
+    if (name != "grant_type" && form.contains(name)) {
+      return Fail(NewError("oauth2: cannot overwrite parameter " + Quote(name)));
+    }
+    form[name] = values;
+  }
+  return RetrieveToken(*client_,
+                       TokenRequest{config_.clientId, config_.clientSecret, config_.tokenUrl,
+                                    config_.authStyle, std::move(form)},
+                       now_);
+}
+
+}  // namespace platform::oauth2
