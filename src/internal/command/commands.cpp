@@ -1,5 +1,7 @@
 #include "internal/command/commands.h"
 
+#include "internal/command/login.h"
+#include "internal/command/logout.h"
 #include "internal/command/pending.h"
 #include "internal/command/version.h"
 
@@ -19,6 +21,8 @@ platform::Result<CommandTable> MakeCommands(const Shared& shared) {
       continue;
     }
     table.emplace(spec.name, [shared, &spec]() -> std::unique_ptr<Command> {
+      if (spec.name == "login") return std::make_unique<LoginCommand>(shared, spec);
+      if (spec.name == "logout") return std::make_unique<LogoutCommand>(shared, spec);
       return std::make_unique<PendingCommand>(shared, spec);
     });
   }
