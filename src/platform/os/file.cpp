@@ -14,7 +14,10 @@ namespace platform::os {
 namespace {
 
 Error osError(std::string_view op, const std::string& path, int code) {
-  return NewErrorWithPayload(std::string(op) + " " + path + ": " + std::strerror(code), OsError{code});
+  // System messages are lower-cased to read like the rest of an error chain.
+  std::string reason = std::strerror(code);
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+  return NewErrorWithPayload(std::string(op) + " " + path + ": " + reason, OsError{code});
 }
 
 // The path a write really replaces: symbolic links are resolved one by one, so a dangling

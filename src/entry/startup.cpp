@@ -1,0 +1,74 @@
+#include "entry/startup.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <ostream>
+
+#include "internal/command/commands.h"
+#include "internal/config/config.h"
+#include "platform/cli/cli.h"
+#include "platform/term/ui.h"
+
+namespace qel::entry {
+
+bool isTopLevelCmd(const std::vector<std::string>& args) {
+  static constexpr std::array<std::string_view, 6> kTopLevel = {"-h", "-v", "--help", "version", "-version",
+                                                                "--version"};
+  return args.size() == 1 && std::find(kTopLevel.begin(), kTopLevel.end(), args[0]) != kTopLevel.end();
+}
+
+void parseVersionFlag(std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "-v" || args[0] == "--version" || args[0] == "-version")) args[0] = "version";
+}
+
+int Main(Process& process) {
+  std::vector<std::string> args = process.args;
+  platform::term::Ui ui(process.out, process.in);
+
+  config::Location where{process.env, process.workDir};
+  config::Decoded file = config::Load(where);
+  if (file.err && !platform::Is(file.err, config::ErrNoConfigFilePresent)) {
+    ui.Error(fmt::format("Error loading configuration: {}\n", file.err.Text()));
+    return 1;
+  }
+
+  command::Config settings;
+  if (auto loaded = command::LoadEnvConfig(&file.config, process.env)) {
+    settings = *loaded;
+  } else {
+    // The overlay cannot fail with text fields only; should it, the file's values stand.
+    ui.Error(fmt::format("Unable to read configuration from env error: {}\n", loaded.error().Text()));
+    settings.ProjectID = file.config.ProjectID;
+    settings.OrganizationID = file.config.OrganizationID;
+    settings.ApplicationName = file.config.ApplicationName;
+  }
+
+  std::unique_ptr<sdk::config::YRTConfig> yrt;
+  if (auto built = buildPlatformConfig(settings, process.env)) {
+    yrt = std::move(*built);
+  } else if (!isTopLevelCmd(args) && !args.empty() && args[0] != "login") {
+    ui.Error("You are not currently logged in. Please try using the qel login command to get started");
+    return 1;
+  }
+
+  command::Shared shared{.ui = &ui, .config = &settings, .yrt = yrt.get(), .flagOutput = &process.err,
+                         .env = &process.env, .workDir = process.workDir};
+  auto table = command::MakeCommands(shared);
+  if (!table) {
+    ui.Error("Unable to setup command from provided configuration");
+    return 1;
+  }
+
+  parseVersionFlag(args);
+  platform::cli::RunResult result =
+      platform::cli::Run(args, *table, platform::cli::BasicHelpFunc("qel"), process.err);
+  if (result.err) {
+    process.err << fmt::format("Error executing qel: {}\n", result.err.Text());
+    process.err.flush();
+  }
+  return result.status;
+}
+
+}  // namespace qel::entry

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/command/shared_config.h"
+#include "platform/cli/command.h"
+#include "platform/cli/flags.h"
+#include "platform/error.h"
+#include "platform/os/env.h"
+#include "platform/term/ui.h"
+#include "sdk/config/yrt_config.h"
+
+namespace qel::command {
+
+// The objects every command holds; they live until the process exits.
+struct Shared {
+  const platform::term::Ui* ui = nullptr;
+  Config* config = nullptr;
+  // The platform configuration, or null when there is none (not logged in).
+  sdk::config::YRTConfig* yrt = nullptr;
+  // Where the flag parser writes its complaints (standard error).
+  std::ostream* flagOutput = nullptr;
+  const platform::os::Environment* env = nullptr;
+  // The working directory that relative paths are taken from; empty: the process's own.
+  std::string workDir = {};
+};
+
+// The flags a command can declare. Text flags have a long and a one-letter name bound to one
+// variable.
+enum class Flag { Organization, Project, AppName, Format, Description, Plaintext, ChildCommand, Local, NonInteractive };
+
+enum class Positional { None, ExactlyOne, OneOrTwo, Ignored };
+
+// How a command parses and merges its arguments before its second stage runs.
+struct Pattern {
+  std::string_view flagSetName;
+  std::vector<Flag> flags = {};  // in declaration order
+  Positional positional = Positional::None;
+  bool echoParseError = false;
+  bool mergeFormat = false;
+  bool mergeProfile = false;
+  // The format flag writes straight into the settings record, default its current value.
+  bool formatBoundToRecord = false;
+  // The organization and project flags start from the record's values instead of "-".
+  bool locationFromRecord = false;
+  std::string_view descriptionDefault = "";
+  // What more than two positional arguments print (OneOrTwo only).
+  std::string_view tooManyArguments = "";
+};
+
+// What the command table knows of a command: its name, one-line summary, usage text and how it
+// parses its arguments.
+struct CommandSpec {
+  std::string_view name;
+  std::string_view synopsis;
+  std::string help;
+  Pattern pattern;
+};
+
+// The specs of all commands of the table, in name order.
+const std::vector<CommandSpec>& CommandSpecs();
+
+// The spec of the named command; the name must be one of the table's.
+const CommandSpec& SpecFor(std::string_view name);
+
+// Values of the declared flags.
+struct FlagValues {
+  std::string organization = "-";
+  std::string project = "-";
+  std::string appName = "-";
+  std::string format = "-";
+  std::string description;
+  std::string childCommand;
+  bool plaintext = false;
+  bool local = false;
+  bool nonInteractive = false;
+};
+
+// A command that follows the shared pattern: parse the flags (complaints to standard error,
+// then the usage text through the output channel), check the positional arguments, merge the
+// flags into the settings record and the profile, then run the second stage.
+class PatternCommand : public platform::cli::Command {
+ public:
+  PatternCommand(Shared shared, const CommandSpec& spec) : shared_(std::move(shared)), spec_(spec) {}
+
+  int Run(const std::vector<std::string>& args) final;
+  std::string Help() const override { return spec_.help; }
+  std::string Synopsis() const override { return std::string(spec_.synopsis); }
+
+ protected:
+  // The second stage, with the positional arguments.
+  virtual int realRun(const std::vector<std::string>& args) = 0;
+
+  // Prints the usage text through the output channel.
+  void usage() const;
+  // Prints fmtErr of err through the error channel and returns 1.
+  int fail(const platform::Error& err) const;
+
+  const platform::term::Ui& ui() const { return *shared_.ui; }
+  Config& settings() const { return *shared_.config; }
+
+  Shared shared_;
+  FlagValues flags_;
+  // Whether a flag changed the settings record.
+  bool updated_ = false;
+
+ private:
+  void declare(platform::cli::FlagSet& set);
+
+  const CommandSpec& spec_;
+};
+
+// The text that joins help lines; a help text has no line end after its last line.
+std::string Lines(std::initializer_list<std::string_view> lines);
+
+}  // namespace qel::command

@@ -1,0 +1,173 @@
+// The command table's data: names, synopses, usage texts and argument patterns.
+#include <algorithm>
+
+#include "internal/command/command.h"
+#include "internal/command/help_lines.h"
+#include "platform/strings.h"
+
+namespace qel::command {
+
+namespace {
+
+using enum Flag;
+
+Pattern serviceList(std::string_view name, std::vector<Flag> flags) {
+  return {.flagSetName = name, .flags = std::move(flags), .positional = Positional::None, .echoParseError = true,
+          .mergeFormat = true, .mergeProfile = true};
+}
+
+Pattern serviceOne(std::string_view name, std::vector<Flag> flags, bool echo) {
+  return {.flagSetName = name, .flags = std::move(flags), .positional = Positional::ExactlyOne,
+          .echoParseError = echo, .mergeFormat = true, .mergeProfile = true};
+}
+
+Pattern noFlags(std::string_view name) {
+  return {.flagSetName = name, .flags = {}, .positional = Positional::None, .echoParseError = true};
+}
+
+std::vector<CommandSpec> buildSpecs() {
+  std::vector<CommandSpec> specs;
+  auto add = [&](std::string_view name, std::string_view synopsis, std::string help, Pattern pattern) {
+    specs.push_back({name, synopsis, std::string(platform::TrimSpace(help)), std::move(pattern)});
+  };
+
+  add("login", "Login to the Tamber Secrets web services",
+      "\nUsage: qel login\n\n  Log in to the Tamber Secrets web services. The default functionality\n  is to open a web "
+      "portal to manage authentication. However you can also \n  provide a clientID/clientSecret pair to login "
+      "headless via environment variables.\n  i.e.\n\n  YRT_CLIENT_ID=\"...\" YRT_CLIENT_SECRET=\"...\" qel ...\n\n",
+      noFlags("login"));
+  add("logout", "Log out of the Tamber Secrets web services",
+      "\nUsage: qel logout [options]\n\n  Log out of the Tamber Secrets web services, this does not invalidate the "
+      "web browser session \n  if you logged in via the browser. This does however remove the validated auth token "
+      "from your machine.\n\n",
+      noFlags("logout"));
+
+  add("config init", "Interactive tool for configuring system level values",
+      "Usage: qel config init [options]\n\nOptions:\n\n--organization string, -o string  YRT Organization that the "
+      "app is in\n--project string, -p string       YRT Project that the app is in\n--app-name string, -a string    "
+      "  Name of the Tamber Secrets App\n--non-interactive string          Writes to the configuration file only "
+      "values passed in as flags\n--local string                    Writes to a . config file in the current "
+      "directory",
+      {.flagSetName = "config init", .flags = {NonInteractive, Local, Organization, Project, AppName},
+       .positional = Positional::Ignored});
+  add("config", "Lists or updates the current config",
+      "Usage: qel config [options]\n\n  Retrieves the current configuration information including,\n  configured "
+      "app, organization id and project id. If flags\n  are provided, it will update the associated flags.\n\n"
+      "Options:\n  --local string                    Writes to a . config file in the current directory",
+      {.flagSetName = "config", .flags = {Local, Organization, Project, AppName}, .positional = Positional::Ignored,
+       .echoParseError = true});
+
+  add("run", "Run a process while injecting secrets as ENV vars",
+      Lines({"Usage: qel run [options] --command=\"child process invocation\"", "",
+             "  Runs the provided command as a child process while injecting",
+             "  all of the app's secrets as environment variables, with all secret names",
+             "  converted to upper-case. Logs and exit codes from the command are", "  forwarded to the run output.", "",
+             "Options:", "",
+             "  --command string, -c string          Defines the invocation of the child process to inject secrets to",
+             help::kOrganization, help::kProject,
+             "  --app-name string, -a string         The app that we pull all secrets from"}),
+      {.flagSetName = "run", .flags = {AppName, Organization, Project, ChildCommand}, .positional = Positional::None,
+       .echoParseError = true, .mergeProfile = true});
+
+  add("apps", "Lists the apps in the project",
+      Lines({"Usage: qel apps <subcommand> [options]", "", "  Lists all active apps within the organization,",
+             "  if no subcommand is specified.", "", "Options:", "", help::kOrganizationNarrow, help::kProjectNarrow,
+             help::kFormatNarrow}),
+      serviceList("apps", {Organization, Project, Format}));
+  Pattern get = serviceOne("apps get", {Organization, Project, Format}, false);
+  get.locationFromRecord = true;
+  add("apps get", "Returns an app in the project",
+      Lines({"Usage: qel apps get [options] APP_NAME", "",
+             "  Retrieves basic application information given an app name.",
+             "  If no app exists with that name, an error is returned.", "", "Options:", "", help::kOrganizationNarrow,
+             help::kProjectNarrow, help::kFormatNarrow}),
+      get);
+  Pattern create = serviceOne("apps create", {Organization, Project, Format, Description}, false);
+  create.locationFromRecord = true;
+  add("apps create", "Creates a new app in the project",
+      Lines({"Usage: qel apps create [options] APP_NAME", "",
+             "  Creates a new application (a logical grouping of secrets) ",
+             "  given an app name and description. If an app already",
+             "  exists with that name an error will be returned.", "", "Options:", "", help::kDescription,
+             help::kOrganization, help::kProject, help::kFormat}),
+      create);
+  Pattern del = serviceOne("apps delete", {Organization, Project, Format}, false);
+  del.locationFromRecord = true;
+  add("apps delete", "Deletes an app in the project",
+      Lines({"Usage: qel apps delete [options] APP_NAME", "", "  Deletes an app given the app name. If no app exists",
+             "  with that name, an error is returned.", "", "Options:", "", help::kOrganizationNarrow,
+             help::kProjectNarrow, help::kFormatNarrow}),
+      del);
+  Pattern update = serviceOne("apps update", {Organization, Project, Description, Format}, false);
+  update.descriptionDefault = "-";
+  add("apps update", "Updates an app description in the project",
+      Lines({"Usage: qel apps update [options] [app_name]", "",
+             "  Updates the basic information about an app given an app name.",
+             "  If no app exists with that name, an error is returned.", "", "Options:", "", help::kDescription,
+             help::kOrganization, help::kProject, help::kFormat}),
+      update);
+
+  auto secretHelp = [](std::string_view usage, std::string_view what, bool plaintext) {
+    std::string text = Lines({usage, "", what, "", "Options:", "", help::kOrganization, help::kProject,
+                              help::kAppName, help::kFormat});
+    if (plaintext) text += "\n" + std::string(help::kPlaintext);
+    return text;
+  };
+  add("secrets", "Lists the secrets in an app",
+      Lines({"Usage: qel secrets <subcommand> [options]", "", "  Lists all active secrets within the an app,",
+             "  if no subcommand is specified.", "", "Options:", "", help::kOrganization, help::kProject,
+             help::kAppName, help::kFormat}),
+      serviceList("secrets", {AppName, Organization, Project, Format}));
+  add("secrets get", "Retrieves a secret in an app",
+      secretHelp("Usage: qel secrets get [options] secret_name",
+                 "  Retrieves secret information for the given secret name.", true),
+      serviceOne("secrets get", {AppName, Organization, Project, Format, Plaintext}, true));
+  Pattern secretCreate = serviceOne("secrets create", {AppName, Organization, Project, Format}, true);
+  secretCreate.positional = Positional::OneOrTwo;
+  secretCreate.tooManyArguments = "You will need to put your provided value in quotes.";
+  add("secrets create", "Creates a secret in an app",
+      secretHelp("Usage: kyx secrets create [options] secret_name[=]secret_value",
+                 "  Creates a secret in the given app.", false),
+      secretCreate);
+  Pattern secretUpdate = secretCreate;
+  secretUpdate.flagSetName = "secrets update";
+  secretUpdate.mergeFormat = false;
+  secretUpdate.formatBoundToRecord = true;
+  secretUpdate.tooManyArguments = "Provided secret value must be in quotes.";
+  add("secrets update", "Updates a secret in an app",
+      secretHelp("Usage: qel secrets update [options] secret_name[=]secret_value",
+                 "  Updates a secret, creating a new version, in the given app.", false),
+      secretUpdate);
+  add("secrets delete", "Deletes a secret in the app",
+      secretHelp("Usage: qel secrets delete [options] secret_name", "  Deletes a secret in a given app.", false),
+      serviceOne("secrets delete", {AppName, Organization, Project, Format}, true));
+  Pattern versions = serviceOne("secrets versions", {Organization, Project, AppName, Format}, false);
+  versions.mergeFormat = false;
+  versions.formatBoundToRecord = true;
+  add("secrets versions", "Gets version information about a secret",
+      secretHelp("Usage: qel secrets versions [options] secret_name",
+                 "  Retrieves the latest 10 versions for the provided secret.", false),
+      versions);
+
+  add("version", "Prints the CLI version and the version of the toolchain it was built with",
+      "Usage: qel version\n\n  Prints the version of this CLI, the commit it was built from and the toolchain version.",
+      {.flagSetName = "version"});
+
+  std::sort(specs.begin(), specs.end(), [](const CommandSpec& a, const CommandSpec& b) { return a.name < b.name; });
+  return specs;
+}
+
+}  // namespace
+
+const std::vector<CommandSpec>& CommandSpecs() {
+  static const std::vector<CommandSpec> specs = buildSpecs();
+  return specs;
+}
+
+const CommandSpec& SpecFor(std::string_view name) {
+  const auto& specs = CommandSpecs();
+  auto it = std::find_if(specs.begin(), specs.end(), [&](const CommandSpec& s) { return s.name == name; });
+  return *it;
+}
+
+}  // namespace qel::command

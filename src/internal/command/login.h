@@ -1,0 +1,23 @@
+#pragma once
+
+#include "internal/command/command.h"
+#include "sdk/auth/browser_login.h"
+
+namespace qel::command {
+
+// "login": builds a platform configuration in which the browser login is allowed, so a missing
+// or expired cached login opens the browser; client credentials from the environment are used
+// without a request.
+class LoginCommand final : public PatternCommand {
+ public:
+  LoginCommand(Shared shared, const CommandSpec& spec, sdk::auth::BrowserLoginSettings browser = {})
+      : PatternCommand(std::move(shared), spec), browser_(std::move(browser)) {}
+
+ protected:
+  int realRun(const std::vector<std::string>& args) override;
+
+ private:
+  sdk::auth::BrowserLoginSettings browser_;
+};
+
+}  // namespace qel::command

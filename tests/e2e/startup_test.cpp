@@ -1,0 +1,172 @@
+// The built qel as a user runs it, before any login exists.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "support/process.h"
+
+namespace qel::testing {
+namespace {
+
+const std::string kListing =
+    "Usage: qel [--version] [--help] <command> [<args>]\n\n"
+    "Available commands are:\n"
+    "    apps       Lists the apps in the project\n"
+    "    config     Lists or updates the current config\n"
+    "    login      Login to the Tamber Secrets web services\n"
+    "    logout     Log out of the Tamber Secrets web services\n"
+    "    run        Run a process while injecting secrets as ENV vars\n"
+    "    secrets    Lists the secrets in an app\n"
+    "    version    Prints the CLI version and the version of the toolchain it was built with\n"
+    "\n";
+
+const std::string kNotLoggedIn =
+    "You are not currently logged in. Please try using the qel login command to get started\n";
+
+const std::string kLoginHelp =
+    "Usage: qel login\n\n"
+    "  Log in to the Tamber Secrets web services. The default functionality\n"
+    "  is to open a web portal to manage authentication. However you can also \n"
+    "  provide a clientID/clientSecret pair to login headless via environment variables.\n"
+    "  i.e.\n\n"
+    "  YRT_CLIENT_ID=\"...\" YRT_CLIENT_SECRET=\"...\" qel ...";
+
+TEST(Startup, NoArgumentsPrintsTheListingWith127) {
+  QelSandbox box;
+  auto r = box.Run({});
+  EXPECT_EQ(r.status, 127);
+  EXPECT_EQ(r.err, kListing);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(Startup, HelpFlagsPrintTheListingOnStandardError) {
+  QelSandbox box;
+  for (const char* flag : {"-h", "--help"}) {
+    auto r = box.Run({flag});
+    EXPECT_EQ(r.status, 0) << flag;
+    EXPECT_EQ(r.err, kListing) << flag;
+    EXPECT_EQ(r.out, "") << flag;
+  }
+}
+
+TEST(Startup, VersionFlagsBehaveAsTheVersionCommand) {
+  QelSandbox box;
+  const std::regex line(R"(0\.1\.6, git sha \([0-9a-f]{40}\), \S.* \S+\n)");
+  for (const char* arg : {"version", "-v", "--version", "-version"}) {
+    auto r = box.Run({arg});
+    EXPECT_EQ(r.status, 0) << arg;
+    EXPECT_TRUE(std::regex_match(r.out, line)) << arg << ": " << r.out;
+    EXPECT_EQ(r.err, "") << arg;
+  }
+}
+
+// Without a usable login only login, help and version pass the gate.
+TEST(Startup, LoginGate) {
+  QelSandbox box;
+  struct Case {
+    std::vector<std::string> args;
+    bool gated;
+  };
+  const Case cases[] = {
+      {{"apps"}, true},           {{"logout"}, true},       {{"config"}, true},        {{"-help"}, true},
+      {{"help"}, true},           {{"version", "extra"}, true}, {{"apps", "-h"}, true}, {{"-v", "extra"}, true},
+      {{"secrets", "get", "x"}, true}, {{"login", "extra"}, false}, {{"-h"}, false},  {{"version"}, false},
+  };
+  for (const Case& c : cases) {
+    auto r = box.Run(c.args);
+    std::string name = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    if (c.gated) {
+      EXPECT_EQ(r.status, 1) << name;
+      EXPECT_EQ(r.out, kNotLoggedIn) << name;
+      EXPECT_EQ(r.err, "") << name;
+    } else {
+      EXPECT_NE(r.out, kNotLoggedIn) << name;
+    }
+  }
+}
+
+TEST(Startup, LoginWithAnArgumentPrintsItsUsage) {
+  QelSandbox box;
+  auto r = box.Run({"login", "extra"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kLoginHelp + "\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Startup, UndefinedFlagIsReportedThenUsageThenEchoed) {
+  QelSandbox box;
+  auto r = box.Run({"login", "-x"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "flag provided but not defined: -x\n");
+  EXPECT_EQ(r.out, kLoginHelp + "\nflag provided but not defined: -x\n");
+}
+
+TEST(Startup, HelpFlagAfterDoubleDashIsAnArgument) {
+  QelSandbox box;
+  auto r = box.Run({"login", "--", "-h"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kLoginHelp + "\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Startup, HelpFlagAfterTheCommandShowsItsHelp) {
+  QelSandbox box;
+  auto r = box.Run({"login", "-h"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, kLoginHelp + "\n");
+  EXPECT_EQ(r.out, "");
+}
+
+// A configuration file that cannot be loaded stops every invocation before anything else.
+TEST(Startup, ConfigurationLoadErrorsStopEveryCommand) {
+  struct Case {
+    const char* name;
+    const char* contents;  // nullptr: a directory named .qel.json
+    const char* message;
+  };
+  const Case cases[] = {
+      {"invalid JSON", "{\"project_id\":", nullptr},
+      {"array", "[1,2]", "cannot decode array into the configuration record"},
+      {"number for a text", "{\"project_id\": 5}", "cannot decode number into the text field \"project_id\""},
+      {"empty file", "", "unexpected end of JSON input"},
+      {"directory", nullptr, "read .qel.json: is a directory"},
+  };
+  for (const Case& c : cases) {
+    for (const char* command : {"version", "login", "-h", "apps"}) {
+      QelSandbox box;
+      if (c.contents) {
+        std::ofstream(box.work() + "/.qel.json") << c.contents;
+      } else {
+        std::filesystem::create_directory(box.work() + "/.qel.json");
+      }
+      auto r = box.Run({command});
+      EXPECT_EQ(r.status, 1) << c.name << " / " << command;
+      EXPECT_TRUE(r.out.starts_with("Error loading configuration: ")) << c.name << " / " << command << ": " << r.out;
+      EXPECT_TRUE(r.out.ends_with("\n\n")) << c.name;
+      if (c.message) {
+        EXPECT_EQ(r.out, "Error loading configuration: " + std::string(c.message) + "\n\n") << c.name;
+      }
+      EXPECT_EQ(r.err, "") << c.name;
+    }
+  }
+}
+
+TEST(Startup, UnexpandableConfigPath) {
+  QelSandbox box;
+  auto r = box.Run({"version"}, {"QEL_CONFIG_PATH=~someone/.qel.json"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "Error loading configuration: error expanding config path \"~someone/.qel.json\": cannot expand "
+            "user-specific home dir\n\n");
+}
+
+TEST(Startup, MissingConfigFileIsNoError) {
+  QelSandbox box;
+  auto r = box.Run({"version"}, {"QEL_CONFIG_PATH=" + box.home() + "/absent/.qel.json"});
+  EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
+}  // namespace qel::testing
