@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 
 #include "platform/strings.h"
 
@@ -22,6 +23,17 @@ bool StopSignal::WaitFor(std::chrono::milliseconds d) {
 }
 
 namespace {
+
+// The HTTP layer listens with a backlog of 5, too short for a burst of connections: these expose
+// the socket so that Bind can raise it (listening again on a listening socket only updates the
+// backlog).
+template <class Base>
+struct Exposed : Base {
+  using Base::Base;
+  int Socket() const { return this->svr_sock_; }
+};
+using PlainServer = Exposed<httplib::Server>;
+using TlsServer = Exposed<httplib::SSLServer>;
 
 // Loads the PEM certificate (with any chain after it) and key into the TLS context.
 bool useCertificate(SSL_CTX& ctx, const CertificateSet& certs) {
@@ -85,10 +97,15 @@ void putReply(httplib::Response& res, const Reply& reply, const std::optional<Fa
 Listener::Listener(ListenerWiring wiring, const CertificateSet* tls) : wiring_(std::move(wiring)) {
   if (tls != nullptr) {
     CertificateSet certs = *tls;
-    http_ = std::make_unique<httplib::SSLServer>([certs](SSL_CTX& ctx) { return useCertificate(ctx, certs); });
+    auto tlsServer = std::make_unique<TlsServer>([certs](SSL_CTX& ctx) { return useCertificate(ctx, certs); });
+    socket_ = [s = tlsServer.get()] { return s->Socket(); };
+    http_ = std::move(tlsServer);
   } else {
-    http_ = std::make_unique<httplib::Server>();
+    auto plain = std::make_unique<PlainServer>();
+    socket_ = [s = plain.get()] { return s->Socket(); };
+    http_ = std::move(plain);
   }
+  http_->set_tcp_nodelay(true);
   int threads = wiring_.options->workerThreads;
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
   http_->set_payload_max_length(wiring_.options->maxBodyBytes);
@@ -114,18 +131,23 @@ Listener::~Listener() { Stop(); }
 platform::Result<int> Listener::Bind(const std::string& host, int port) {
   if (!http_->is_valid()) return platform::Fail(platform::NewError("cannot set up TLS with the certificate and key"));
   if (port == 0) {
-    int chosen = http_->bind_to_any_port(host);
-    if (chosen <= 0) return platform::Fail(platform::NewError("cannot listen on " + host));
-    return chosen;
-  }
-  if (!http_->bind_to_port(host, port)) {
+    port = http_->bind_to_any_port(host);
+    if (port <= 0) return platform::Fail(platform::NewError("cannot listen on " + host));
+  } else if (!http_->bind_to_port(host, port)) {
     return platform::Fail(platform::NewError("cannot listen on " + host + ":" + std::to_string(port)));
   }
+  ::listen(socket_(), SOMAXCONN);
   return port;
 }
 
 void Listener::Run() {
-  thread_ = std::thread([this] { http_->listen_after_bind(); });
+  thread_ = std::thread([this] {
+    http_->listen_after_bind();
+    exited_ = true;
+  });
+  // The HTTP layer ignores a stop that comes before its accept loop runs, which would leave the
+  // thread accepting forever; so Run returns only once the loop is up.
+  while (!http_->is_running() && !exited_) std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 
 void Listener::Stop() {
