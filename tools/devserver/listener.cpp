@@ -110,6 +110,7 @@ Listener::Listener(ListenerWiring wiring, const CertificateSet* tls) : wiring_(s
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
   http_->set_payload_max_length(wiring_.options->maxBodyBytes);
   http_->set_keep_alive_max_count(1000);
+  http_->set_keep_alive_timeout(wiring_.options->keepAliveSeconds);
   auto h = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
   http_->Get(".*", h).Post(".*", h).Put(".*", h).Patch(".*", h).Delete(".*", h).Options(".*", h);
   http_->set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
@@ -163,6 +164,8 @@ Call Listener::makeCall(const httplib::Request& req, LoggedRequest& entry, bool&
   entry = {wiring_.options->clock(), wiring_.name, req.method, std::string(target.substr(0, target.find('?'))),
            std::string(RawQuery(target)), {}, req.body, 0};
   for (const auto& [name, value] : req.headers) {
+    // The HTTP layer adds the connection's addresses as headers; the client sent none of them.
+    if (name == "LOCAL_ADDR" || name == "LOCAL_PORT" || name == "REMOTE_ADDR" || name == "REMOTE_PORT") continue;
     entry.headers.emplace_back(name, value);
     call.headers.emplace(platform::ToLower(name), value);
   }
