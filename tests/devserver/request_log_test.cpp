@@ -30,6 +30,7 @@ TEST_F(ServerTest, RequestLogShowsWhatTheClientSent) {
   EXPECT_EQ(log[1].Header("content-type"), "application/json");
   EXPECT_EQ(log[1].body, R"({"name":"web"})");
   EXPECT_EQ(log[1].status, 200);
+  EXPECT_EQ(log[1].Header("remote_addr"), "") << "only headers the client sent";
 
   auto file = platform::os::ReadFile(o.requestLogFile);
   ASSERT_TRUE(file);

@@ -146,6 +146,7 @@ TEST_F(SecretsServiceTest, SyncIntegrationsAreStoredWithoutShowingCredentials) {
       << secret;
 
   EXPECT_EQ(Api("DELETE", base + "/sync/integrations/aws")->status, 200);
+  EXPECT_EQ(Api("GET", base + "/apps/web/open")->body.find("sync_status"), std::string::npos);
   auto app = ParseJson(Api("GET", base + "/apps/web")->body).Find("app")->Serialize(false);
   EXPECT_NE(app.find(R"("sync_integrations":[])"), std::string::npos) << app;
 }

@@ -92,6 +92,7 @@ const std::map<std::string, Setter>& valueFlags() {
       {"--faults", textInto(&Options::faultsFile)},
       {"--max-body", numberInto(&Options::maxBodyBytes, 1024, 1LL << 30)},
       {"--threads", numberInto(&Options::workerThreads, 1, 1024)},
+      {"--keep-alive", numberInto(&Options::keepAliveSeconds, 1, 3600)},
       {"--page-size", numberInto(&Options::defaultPageSize, 1, 1000)},
   };
   return flags;
@@ -164,6 +165,7 @@ Listening:
                           removed at stop); clients trust it through SSL_CERT_FILE
   --threads N             worker threads per listener (default 16)
   --max-body BYTES        largest accepted request body (default 1048576)
+  --keep-alive SECS       idle keep-alive connection time-out (default 2)
 
 Identity provider:
   --client ID[:SECRET[:basic-only|form-only]]

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 
 #include "platform/strings.h"
 
@@ -22,6 +23,17 @@ bool StopSignal::WaitFor(std::chrono::milliseconds d) {
 }
 
 namespace {
+
+// The HTTP layer listens with a backlog of 5, too short for a burst of connections: these expose
+// the socket so that Bind can raise it (listening again on a listening socket only updates the
+// backlog).
+template <class Base>
+struct Exposed : Base {
+  using Base::Base;
+  int Socket() const { return this->svr_sock_; }
+};
+using PlainServer = Exposed<httplib::Server>;
+using TlsServer = Exposed<httplib::SSLServer>;
 
 // Loads the PEM certificate (with any chain after it) and key into the TLS context.
 bool useCertificate(SSL_CTX& ctx, const CertificateSet& certs) {
@@ -85,14 +97,20 @@ void putReply(httplib::Response& res, const Reply& reply, const std::optional<Fa
 Listener::Listener(ListenerWiring wiring, const CertificateSet* tls) : wiring_(std::move(wiring)) {
   if (tls != nullptr) {
     CertificateSet certs = *tls;
-    http_ = std::make_unique<httplib::SSLServer>([certs](SSL_CTX& ctx) { return useCertificate(ctx, certs); });
+    auto tlsServer = std::make_unique<TlsServer>([certs](SSL_CTX& ctx) { return useCertificate(ctx, certs); });
+    socket_ = [s = tlsServer.get()] { return s->Socket(); };
+    http_ = std::move(tlsServer);
   } else {
-    http_ = std::make_unique<httplib::Server>();
+    auto plain = std::make_unique<PlainServer>();
+    socket_ = [s = plain.get()] { return s->Socket(); };
+    http_ = std::move(plain);
   }
+  http_->set_tcp_nodelay(true);
   int threads = wiring_.options->workerThreads;
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
   http_->set_payload_max_length(wiring_.options->maxBodyBytes);
   http_->set_keep_alive_max_count(1000);
+  http_->set_keep_alive_timeout(wiring_.options->keepAliveSeconds);
   auto h = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
   http_->Get(".*", h).Post(".*", h).Put(".*", h).Patch(".*", h).Delete(".*", h).Options(".*", h);
   http_->set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
@@ -114,18 +132,23 @@ Listener::~Listener() { Stop(); }
 platform::Result<int> Listener::Bind(const std::string& host, int port) {
   if (!http_->is_valid()) return platform::Fail(platform::NewError("cannot set up TLS with the certificate and key"));
   if (port == 0) {
-    int chosen = http_->bind_to_any_port(host);
-    if (chosen <= 0) return platform::Fail(platform::NewError("cannot listen on " + host));
-    return chosen;
-  }
-  if (!http_->bind_to_port(host, port)) {
+    port = http_->bind_to_any_port(host);
+    if (port <= 0) return platform::Fail(platform::NewError("cannot listen on " + host));
+  } else if (!http_->bind_to_port(host, port)) {
     return platform::Fail(platform::NewError("cannot listen on " + host + ":" + std::to_string(port)));
   }
+  ::listen(socket_(), SOMAXCONN);
   return port;
 }
 
 void Listener::Run() {
-  thread_ = std::thread([this] { http_->listen_after_bind(); });
+  thread_ = std::thread([this] {
+    http_->listen_after_bind();
+    exited_ = true;
+  });
+  // The HTTP layer ignores a stop that comes before its accept loop runs, which would leave the
+  // thread accepting forever; so Run returns only once the loop is up.
+  while (!http_->is_running() && !exited_) std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 
 void Listener::Stop() {
@@ -141,6 +164,8 @@ Call Listener::makeCall(const httplib::Request& req, LoggedRequest& entry, bool&
   entry = {wiring_.options->clock(), wiring_.name, req.method, std::string(target.substr(0, target.find('?'))),
            std::string(RawQuery(target)), {}, req.body, 0};
   for (const auto& [name, value] : req.headers) {
+    // The HTTP layer adds the connection's addresses as headers; the client sent none of them.
+    if (name == "LOCAL_ADDR" || name == "LOCAL_PORT" || name == "REMOTE_ADDR" || name == "REMOTE_PORT") continue;
     entry.headers.emplace_back(name, value);
     call.headers.emplace(platform::ToLower(name), value);
   }

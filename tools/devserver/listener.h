@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -63,7 +65,9 @@ class Listener {
 
   ListenerWiring wiring_;
   std::unique_ptr<httplib::Server> http_;
+  std::function<int()> socket_;  // the listening socket of http_
   std::thread thread_;
+  std::atomic<bool> exited_ = false;
 };
 
 }  // namespace devserver

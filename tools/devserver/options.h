@@ -60,6 +60,9 @@ struct Options {
 
   std::size_t maxBodyBytes = 1 << 20;
   int workerThreads = 16;  // per listener
+  // How long an idle keep-alive connection is kept. Stop waits for idle connections up to this
+  // long, so it is short: clients reconnect transparently.
+  int keepAliveSeconds = 2;
   // Page size of the resource manager's lists when the request gives none.
   int defaultPageSize = 100;
   Clock clock = SystemNow;

@@ -63,6 +63,15 @@ void WriteVersion(Writer& w, const Version& v, bool open) {
 }
 
 void WriteSecret(Writer& w, const Secret& secret, const Version& version, bool open) {
+  const std::string& ready = open ? secret.latestOpenJson : secret.latestJson;
+  if (&version == &secret.Latest() && !ready.empty()) {
+    w.Raw(ready);
+  } else {
+    WriteSecretRecord(w, secret, version, open);
+  }
+}
+
+void WriteSecretRecord(Writer& w, const Secret& secret, const Version& version, bool open) {
   w.BeginObject();
   time(w, "created_at", secret.createdAt);
   principal(w, "created_by", secret.createdBy);

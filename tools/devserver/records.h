@@ -9,8 +9,11 @@ namespace devserver {
 // and times always written.
 void WritePrincipal(platform::json::Writer& w, const Principal& p);
 void WriteApp(platform::json::Writer& w, const Project& project, const App& app);
-// A secret with one of its versions; open adds the version's value.
+// A secret with one of its versions; open adds the version's value. The latest version is
+// written from the secret's ready wire form.
 void WriteSecret(platform::json::Writer& w, const Secret& secret, const Version& version, bool open);
+// The same, always encoded from the fields (what the ready wire forms are made of).
+void WriteSecretRecord(platform::json::Writer& w, const Secret& secret, const Version& version, bool open);
 void WriteVersion(platform::json::Writer& w, const Version& version, bool open);
 void WriteSyncIntegration(platform::json::Writer& w, const Project& project, const SyncIntegration& s);
 void WriteOrganization(platform::json::Writer& w, const Organization& org);

@@ -55,11 +55,10 @@ Reply createSecret(State& state, Call& call) {
     App& app = *std::get<App*>(found);
     Time now = state.Now();
     Principal who = CallerPrincipal(call);
-    auto [it, created] = app.secrets.try_emplace(name, Secret{name, now, who, {}, {}});
+    auto [it, created] = app.secrets.try_emplace(name, Secret{name, now, who, {}, {}, {}, {}});
     // An existing name gets a new version: that is how a secret is updated.
     Secret& secret = it->second;
-    std::int64_t number = secret.versions.empty() ? 1 : secret.Latest().number + 1;
-    secret.versions.push_back({number, std::move(value), now, who});
+    AddVersion(secret, std::move(value), now, who);
     return Answer("secret", [&](auto& w) { WriteSecret(w, secret, secret.Latest(), false); });
   });
 }

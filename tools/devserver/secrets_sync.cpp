@@ -97,7 +97,7 @@ Reply remove(State& state, Call& call) {
     if (project.syncIntegrations.erase(name) == 0) return NotFound("sync integration " + name + " not found");
     for (auto& [appName, app] : project.apps) {
       std::erase(app.syncIntegrations, name);
-      for (auto& [secretName, secret] : app.secrets) secret.syncStatus.erase(name);
+      for (auto& [secretName, secret] : app.secrets) ClearSyncStatus(secret, name);
     }
     return EmptyAnswer();
   });
@@ -122,7 +122,7 @@ Reply forceSync(State& state, Call& call) {
     }
     Time now = state.Now();
     for (auto& [name, secret] : app.secrets) {
-      secret.syncStatus[integration] = {operation == "UPLOAD" ? "SYNCED" : "PURGED", "", now};
+      SetSyncStatus(secret, integration, {operation == "UPLOAD" ? "SYNCED" : "PURGED", "", now});
     }
     return EmptyAnswer();
   });

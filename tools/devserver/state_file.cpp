@@ -47,7 +47,7 @@ struct Reader {
 
   Secret secret(const Value& v) const {
     RequireObject(v, "a secret");
-    Secret s{required(v, "name", "a secret"), time(v, "created_at"), principal(v, "created_by"), {}, {}};
+    Secret s{required(v, "name", "a secret"), time(v, "created_at"), principal(v, "created_by"), {}, {}, {}, {}};
     if (const auto* versions = ArrayField(v, "versions")) {
       for (const auto& item : *versions) s.versions.push_back(version(item, static_cast<std::int64_t>(s.versions.size()) + 1));
     } else {
@@ -60,6 +60,7 @@ struct Reader {
         s.syncStatus[name] = {StringField(st, "status"), StringField(st, "last_error_code"), time(st, "updated_at")};
       }
     }
+    RefreshWireForms(s);
     return s;
   }
 
@@ -234,7 +235,8 @@ void AddBulkSecrets(Store& store, const BulkSeed& bulk, Time now, const Principa
     std::string name = fmt::format("BULK_{:05}", i);
     std::string value = fmt::format("value-{:05}-", i);
     value.resize(bulk.valueBytes, 'x');
-    app.secrets[name] = Secret{name, now, seeder, {Version{1, std::move(value), now, seeder}}, {}};
+    Secret& s = app.secrets[name] = Secret{name, now, seeder, {}, {}, {}, {}};
+    AddVersion(s, std::move(value), now, seeder);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "devserver/store.h"
 
+#include "devserver/records.h"
+
 namespace devserver {
 
 const Version* Secret::Find(const std::string& number) const {
@@ -7,6 +9,29 @@ const Version* Secret::Find(const std::string& number) const {
     if (std::to_string(v.number) == number) return &v;
   }
   return nullptr;
+}
+
+void RefreshWireForms(Secret& secret) {
+  for (bool open : {false, true}) {
+    platform::json::Writer w(false);
+    WriteSecretRecord(w, secret, secret.Latest(), open);
+    (open ? secret.latestOpenJson : secret.latestJson) = w.Take();
+  }
+}
+
+void AddVersion(Secret& secret, std::string value, Time at, const Principal& by) {
+  std::int64_t number = secret.versions.empty() ? 1 : secret.Latest().number + 1;
+  secret.versions.push_back({number, std::move(value), at, by});
+  RefreshWireForms(secret);
+}
+
+void SetSyncStatus(Secret& secret, const std::string& integration, SyncStatus status) {
+  secret.syncStatus[integration] = std::move(status);
+  RefreshWireForms(secret);
+}
+
+void ClearSyncStatus(Secret& secret, const std::string& integration) {
+  if (secret.syncStatus.erase(integration) > 0) RefreshWireForms(secret);
 }
 
 const Organization* Store::FindOrganization(const std::string& id) const {

@@ -24,17 +24,29 @@ struct SyncStatus {
   Time updatedAt;
 };
 
+// A secret changes only through AddVersion and the sync-status functions below, which keep the
+// wire form of its latest version ready: listing a large app then copies text instead of
+// encoding every record again.
 struct Secret {
   std::string name;
   Time createdAt;
   Principal createdBy;
-  std::vector<Version> versions;  // oldest first; never empty
+  std::vector<Version> versions;  // oldest first; never empty once stored
   std::map<std::string, SyncStatus> syncStatus;
+  std::string latestJson;      // the secret with its latest version, without value
+  std::string latestOpenJson;  // the same with the value
 
   const Version& Latest() const { return versions.back(); }
   // The version with the given number text, or nullptr.
   const Version* Find(const std::string& number) const;
 };
+
+// Appends a version numbered after the latest one.
+void AddVersion(Secret& secret, std::string value, Time at, const Principal& by);
+void SetSyncStatus(Secret& secret, const std::string& integration, SyncStatus status);
+void ClearSyncStatus(Secret& secret, const std::string& integration);
+// Recomputes the ready wire forms (after the secret was built field by field).
+void RefreshWireForms(Secret& secret);
 
 struct App {
   std::string name;
