@@ -79,7 +79,7 @@ TEST(Executable, PrintsTheEnvironmentThenStopsOnSigterm) {
   ASSERT_NE(out.find("# qel-devserver ready\n"), std::string::npos) << out;
   EXPECT_NE(out.find("export SSL_CERT_FILE='" + ca + "'\n"), std::string::npos) << out;
   EXPECT_NE(out.find("export YRT_API_TLS='disabled'\n"), std::string::npos) << out;
-  EXPECT_EQ(out.find("YRT_CLIENT_SECRET"), std::string::npos) << "given clients are not printed";
+  EXPECT_EQ(out.find("QEL_DEVSERVER_CLIENT_SECRET"), std::string::npos) << "given clients are not printed";
   const std::string marker = "export YRT_AUTH_URL='https://127.0.0.1:";
   std::size_t at = out.find(marker);
   ASSERT_NE(at, std::string::npos) << out;

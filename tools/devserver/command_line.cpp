@@ -172,7 +172,8 @@ Identity provider:
                           a client (repeatable); without SECRET a public client (browser login);
                           basic-only/form-only refuse the other way of sending credentials.
                           Without any --client, one client with a random secret is made and
-                          printed as YRT_CLIENT_ID/YRT_CLIENT_SECRET, and any client ID may log in.
+                          printed as QEL_DEVSERVER_CLIENT_ID/QEL_DEVSERVER_CLIENT_SECRET, and any
+                          client ID may log in.
   --token-lifetime SECS   access token lifetime (default 3600)
   --code-lifetime SECS    authorization code lifetime (default 60)
   --no-auto-consent       show an approval page instead of redirecting at once

@@ -188,9 +188,11 @@ std::vector<std::pair<std::string, std::string>> Server::Environment() const {
     env.emplace_back("YRT_ORGANIZATION_ID", impl_->organizationId);
     env.emplace_back("YRT_PROJECT_ID", impl_->projectId);
   }
+  // Not under the YRT_CLIENT_ names: with those set qel ignores the other YRT_ settings at
+  // start-up, so it would leave this server for the built-in endpoints.
   if (auto client = GeneratedClient()) {
-    env.emplace_back("YRT_CLIENT_ID", client->id);
-    env.emplace_back("YRT_CLIENT_SECRET", client->secret);
+    env.emplace_back("QEL_DEVSERVER_CLIENT_ID", client->id);
+    env.emplace_back("QEL_DEVSERVER_CLIENT_SECRET", client->secret);
   }
   env.emplace_back("QEL_DEVSERVER_CONTROL_TOKEN", impl_->controlToken);
   return env;
