@@ -85,6 +85,11 @@ TEST(LoginE2E, BrowserLoginThenGatedCommands) {
   auto gated = s.box.Run({"logout"});
   EXPECT_EQ(gated.status, 1);
   EXPECT_EQ(gated.out, kNotLoggedIn);
+
+  // The old session has hours left, but a logged-out machine needs the browser again.
+  auto relogin = s.box.Run({"login"});
+  EXPECT_EQ(relogin.status, 0) << relogin.out;
+  EXPECT_EQ(s.BrowserRuns(), 2);
 }
 
 TEST(LoginE2E, ImmediateRedirectIsReceivedEveryTime) {
