@@ -1,0 +1,244 @@
+#include "platform/openapi/date_time.h"
+
+#include <fmt/format.h>
+
+#include <optional>
+
+#include "platform/strings.h"
+
+namespace platform::openapi {
+
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+// Days from 0001-01-01 to 1970-01-01 in the proleptic Gregorian calendar.
+constexpr std::int64_t kDaysToUnixEpoch = 719162;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+// Days since 1970-01-01 of a date with month 1..12 (the well-known era-based algorithm).
+std::int64_t daysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
+  y -= m <= 2 ? 1 : 0;
+  const std::int64_t era = floorDiv(y, 400);
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+struct Date {
+  std::int64_t year;
+  int month;
+  int day;
+};
+
+Date civilFromDays(std::int64_t z) {
+  z += 719468;
+  const std::int64_t era = floorDiv(z, 146097);
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const auto day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const auto month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int daysInMonth(int y, int m) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && isLeap(y) ? 29 : kDays[m - 1];
+}
+
+// A left-to-right reader over the text being parsed.
+class Cursor {
+ public:
+  explicit Cursor(std::string_view s) : s_(s) {}
+
+  bool done() const { return i_ == s_.size(); }
+  bool peek(char c) const { return i_ < s_.size() && s_[i_] == c; }
+  bool take(char c) {
+    if (!peek(c)) return false;
+    ++i_;
+    return true;
+  }
+  // Exactly n decimal digits.
+  std::optional<int> digits(int n) {
+    if (s_.size() - i_ < static_cast<std::size_t>(n)) return std::nullopt;
+    int v = 0;
+    for (int k = 0; k < n; ++k) {
+      char c = s_[i_ + static_cast<std::size_t>(k)];
+      if (c < '0' || c > '9') return std::nullopt;
+      v = v * 10 + (c - '0');
+    }
+    i_ += static_cast<std::size_t>(n);
+    return v;
+  }
+  // One or more digits after a '.', as nanoseconds; digits past the ninth are dropped.
+  std::optional<std::int32_t> fraction() {
+    std::int32_t nanos = 0;
+    int count = 0;
+    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') {
+      if (count < 9) nanos = nanos * 10 + (s_[i_] - '0');
+      ++count;
+      ++i_;
+    }
+    if (count == 0) return std::nullopt;
+    for (int k = count; k < 9; ++k) nanos *= 10;
+    return nanos;
+  }
+
+ private:
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+enum class Zone { None, Z, Offset };
+
+struct Parsed {
+  CivilTime civil;
+  char separator = 'T';
+  bool hasSeconds = false;
+  Zone zone = Zone::None;
+};
+
+bool parseZone(Cursor& c, Parsed& p) {
+  if (c.take('Z')) {
+    p.zone = Zone::Z;
+    return true;
+  }
+  int sign = c.take('+') ? 1 : (c.take('-') ? -1 : 0);
+  if (sign == 0) return true;  // no zone
+  auto hh = c.digits(2);
+  c.take(':');
+  auto mm = c.digits(2);
+  if (!hh || !mm || *hh > 23 || *mm > 59) return false;
+  p.zone = Zone::Offset;
+  p.civil.offsetSeconds = sign * (*hh * 3600 + *mm * 60);
+  return true;
+}
+
+bool parseClock(Cursor& c, Parsed& p) {
+  auto hh = c.digits(2);
+  if (!hh || !c.take(':')) return false;
+  auto mm = c.digits(2);
+  if (!mm || *hh > 23 || *mm > 59) return false;
+  p.civil.hour = *hh;
+  p.civil.minute = *mm;
+  if (!c.take(':')) return true;
+  auto ss = c.digits(2);
+  if (!ss || *ss > 59) return false;
+  p.civil.second = *ss;
+  p.hasSeconds = true;
+  if (c.take('.')) {
+    auto nanos = c.fraction();
+    if (!nanos) return false;
+    p.civil.nanos = *nanos;
+  }
+  return true;
+}
+
+std::optional<Parsed> scan(std::string_view text) {
+  Cursor c(text);
+  Parsed p;
+  auto y = c.digits(4);
+  if (!y || !c.take('-')) return std::nullopt;
+  auto m = c.digits(2);
+  if (!m || !c.take('-')) return std::nullopt;
+  auto d = c.digits(2);
+  if (!d || *m < 1 || *m > 12 || *d < 1 || *d > daysInMonth(*y, *m)) return std::nullopt;
+  p.civil.year = *y;
+  p.civil.month = *m;
+  p.civil.day = *d;
+  if (c.take('T')) {
+    p.separator = 'T';
+  } else if (c.take(' ')) {
+    p.separator = ' ';
+  } else {
+    return std::nullopt;
+  }
+  if (!parseClock(c, p) || !parseZone(c, p) || !c.done()) return std::nullopt;
+  return p;
+}
+
+// Whether the scanned pieces make up one of the accepted forms.
+bool isAcceptedForm(const Parsed& p) {
+  if (p.separator == ' ') return p.hasSeconds && p.zone == Zone::None;
+  if (p.hasSeconds) return true;    // with or without a zone
+  return p.zone != Zone::Offset;  // hh:mm, alone or followed by Z
+}
+
+}  // namespace
+
+DateTime DateTime::FromUnix(std::int64_t seconds, std::int32_t nanos, std::int32_t offsetSeconds) {
+  DateTime t;
+  std::int64_t carry = floorDiv(nanos, 1'000'000'000);
+  t.seconds_ = seconds + carry + kDaysToUnixEpoch * kSecondsPerDay;
+  t.nanos_ = static_cast<std::int32_t>(nanos - carry * 1'000'000'000);
+  t.offset_ = offsetSeconds;
+  return t;
+}
+
+DateTime DateTime::FromCivil(const CivilTime& c) {
+  std::int64_t months = static_cast<std::int64_t>(c.year) * 12 + (c.month - 1);
+  std::int64_t year = floorDiv(months, 12);
+  std::int64_t month = months - year * 12 + 1;
+  std::int64_t days = daysFromCivil(year, month, 1) + (c.day - 1);
+  std::int64_t local = days * kSecondsPerDay + std::int64_t{c.hour} * 3600 + std::int64_t{c.minute} * 60 + c.second;
+  return FromUnix(local - c.offsetSeconds, c.nanos, c.offsetSeconds);
+}
+
+std::int64_t DateTime::UnixSeconds() const { return seconds_ - kDaysToUnixEpoch * kSecondsPerDay; }
+
+CivilTime DateTime::Civil() const {
+  std::int64_t local = UnixSeconds() + offset_;
+  std::int64_t days = floorDiv(local, kSecondsPerDay);
+  std::int64_t rest = local - days * kSecondsPerDay;
+  Date date = civilFromDays(days);
+  CivilTime c;
+  c.year = static_cast<int>(date.year);
+  c.month = date.month;
+  c.day = date.day;
+  c.hour = static_cast<int>(rest / 3600);
+  c.minute = static_cast<int>(rest / 60 % 60);
+  c.second = static_cast<int>(rest % 60);
+  c.nanos = nanos_;
+  c.offsetSeconds = offset_;
+  return c;
+}
+
+Result<DateTime> ParseDateTime(std::string_view text) {
+  if (text.empty()) return DateTime::FromUnix(0);
+  auto parsed = scan(text);
+  if (!parsed || !isAcceptedForm(*parsed)) {
+    return Fail(NewError(fmt::format("parsing time {}: not a valid date-time", Quote(text))));
+  }
+  return DateTime::FromCivil(parsed->civil);
+}
+
+void AppendDateTime(std::string& out, const DateTime& value) {
+  CivilTime c = value.Civil();
+  auto it = std::back_inserter(out);
+  fmt::format_to(it, "{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}.{:03d}", c.year, c.month, c.day, c.hour,
+                 c.minute, c.second, c.nanos / 1'000'000);
+  if (c.offsetSeconds == 0) {
+    out += 'Z';
+    return;
+  }
+  int minutes = (c.offsetSeconds < 0 ? -c.offsetSeconds : c.offsetSeconds) / 60;
+  fmt::format_to(it, "{}{:02d}:{:02d}", c.offsetSeconds < 0 ? '-' : '+', minutes / 60, minutes % 60);
+}
+
+std::string FormatDateTime(const DateTime& value) {
+  std::string out;
+  AppendDateTime(out, value);
+  return out;
+}
+
+bool IsDateTime(std::string_view text) { return !text.empty() && ParseDateTime(text).has_value(); }
+
+}  // namespace platform::openapi

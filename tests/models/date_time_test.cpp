@@ -1,0 +1,107 @@
+#include "platform/openapi/date_time.h"
+
+#include <gtest/gtest.h>
+
+namespace platform::openapi {
+namespace {
+
+TEST(DateTime, ReadsEveryAcceptedFormAndWritesMilliseconds) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"zone Z", "2023-05-01T10:20:30Z", "2023-05-01T10:20:30.000Z"},
+      {"offset with colon is kept", "2023-05-01T10:20:30.123456789+02:00", "2023-05-01T10:20:30.123+02:00"},
+      {"offset without colon", "2023-05-01T10:20:30.9999-0530", "2023-05-01T10:20:30.999-05:30"},
+      {"zero offset written as Z", "2023-05-01T10:20:30+00:00", "2023-05-01T10:20:30.000Z"},
+      {"digits past nanoseconds dropped", "2023-05-01T10:20:30.1239999999999Z", "2023-05-01T10:20:30.123Z"},
+      {"seconds without zone is UTC", "2023-05-01T10:20:30.5", "2023-05-01T10:20:30.500Z"},
+      {"minutes followed by Z", "2023-05-01T10:20Z", "2023-05-01T10:20:00.000Z"},
+      {"minutes without zone", "2023-05-01T10:20", "2023-05-01T10:20:00.000Z"},
+      {"space between date and time", "2023-05-01 10:20:30.25", "2023-05-01T10:20:30.250Z"},
+      {"leap day", "2024-02-29T23:59:59Z", "2024-02-29T23:59:59.000Z"},
+      {"first instant", "0001-01-01T00:00:00Z", "0001-01-01T00:00:00.000Z"},
+      {"empty text is the Unix epoch", "", "1970-01-01T00:00:00.000Z"},
+  };
+  for (const Case& c : cases) {
+    auto t = ParseDateTime(c.text);
+    ASSERT_TRUE(t) << c.name << ": " << t.error().Text();
+    EXPECT_EQ(FormatDateTime(*t), c.written) << c.name;
+  }
+}
+
+TEST(DateTime, KeepsTheInstantAndTheOffsetApart) {
+  auto local = ParseDateTime("2023-05-01T12:20:30+02:00");
+  auto utc = ParseDateTime("2023-05-01T10:20:30Z");
+  ASSERT_TRUE(local && utc);
+  EXPECT_EQ(local->UnixSeconds(), utc->UnixSeconds());
+  EXPECT_EQ(local->OffsetSeconds(), 7200);
+  EXPECT_EQ(utc->OffsetSeconds(), 0);
+  EXPECT_NE(*local, *utc);
+  EXPECT_EQ(utc->UnixSeconds(), 1682936430);
+}
+
+TEST(DateTime, RejectsTextsOfNoAcceptedForm) {
+  const char* texts[] = {
+      "2023-05-01",                  // date alone
+      "2023-05-01T10:20+02:00",      // minutes take only Z
+      "2023-05-01 10:20",            // the space form needs seconds
+      "2023-05-01 10:20:30Z",        // and has no zone
+      "2023-13-01T00:00:00Z",        // month
+      "2023-02-29T00:00:00Z",        // not a leap year
+      "2023-04-31T00:00:00Z",        // day of month
+      "2023-05-01T24:00:00Z",        // hour
+      "2023-05-01T10:60:00Z",        // minute
+      "2023-05-01T10:20:60Z",        // second
+      "2023-05-01T10:20:30.Z",       // empty fraction
+      "2023-05-01t10:20:30z",        // letters are upper case
+      "2023-05-01T10:20:30+2:00",    // offset hours have two digits
+      "2023-05-01T10:20:30+02:60",   // offset minutes
+      " 2023-05-01T10:20:30Z",       // surrounding space
+      "2023-05-01T10:20:30Z ",
+      "23-05-01T10:20:30Z",          // year of four digits
+      "2023-05-01T10:20:30ZZ",
+      "yesterday",
+  };
+  for (const char* text : texts) {
+    EXPECT_FALSE(ParseDateTime(text)) << text;
+    EXPECT_FALSE(IsDateTime(text)) << text;
+  }
+  EXPECT_EQ(ParseDateTime("yesterday").error().Text(), R"(parsing time "yesterday": not a valid date-time)");
+  EXPECT_FALSE(IsDateTime("")) << "the format needs a text";
+}
+
+TEST(DateTime, WritesInItsOwnOffset) {
+  struct Case {
+    DateTime value;
+    const char* written;
+  };
+  const Case cases[] = {
+      {DateTime{}, "0001-01-01T00:00:00.000Z"},
+      {DateTime::FromUnix(0, 999'999'999, -3600), "1969-12-31T23:00:00.999-01:00"},
+      {DateTime::FromUnix(1682936430, 1'000'000, -(9 * 3600 + 30 * 60)), "2023-05-01T00:50:30.001-09:30"},
+      {DateTime::FromUnix(-62135596800), "0001-01-01T00:00:00.000Z"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatDateTime(c.value), c.written);
+  EXPECT_TRUE(DateTime{}.IsZero());
+  EXPECT_TRUE(DateTime::FromUnix(-62135596800).IsZero());
+  EXPECT_FALSE(DateTime::FromUnix(0).IsZero());
+}
+
+TEST(DateTime, CivilFieldsRoundTrip) {
+  CivilTime c{.year = 1999, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 58, .nanos = 5, .offsetSeconds = 3600};
+  CivilTime back = DateTime::FromCivil(c).Civil();
+  EXPECT_EQ(back.year, 1999);
+  EXPECT_EQ(back.month, 12);
+  EXPECT_EQ(back.day, 31);
+  EXPECT_EQ(back.hour, 23);
+  EXPECT_EQ(back.minute, 59);
+  EXPECT_EQ(back.second, 58);
+  EXPECT_EQ(back.nanos, 5);
+  EXPECT_EQ(back.offsetSeconds, 3600);
+}
+
+}  // namespace
+}  // namespace platform::openapi

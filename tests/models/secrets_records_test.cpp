@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "internal/clients/tamber_secrets/models/models.h"
+#include "record_test_support.h"
+
+namespace qel::clients::models {
+namespace {
+
+using qel::testing::Reencode;
+using qel::testing::RoundTrip;
+
+TEST(SecretsRecords, RoundTrips) {
+  const RoundTrip cases[] = {
+      {"app with only a name gets zero dates and a null list", Reencode<Secrets20221201App>, R"({"name":"web"})",
+       R"({"created_at":"0001-01-01T00:00:00.000Z","name":"web","sync_integrations":null,"updated_at":"0001-01-01T00:00:00.000Z"})"},
+      {"app in full, keys in field order", Reencode<Secrets20221201App>,
+       R"({"updated_by":{"type":"USER","email":"u@x"},"updated_at":"2023-05-02T08:00:00.5+01:00","sync_integrations":["gh","aws"],"name":"web","location":{"region":{"region":"us-east-1","provider":"aws"},"project_id":"p1","organization_id":"o1"},"description":"d","created_by":{"name":"n"},"created_at":"2023-05-01T10:20:30.123456Z"})",
+       R"({"created_at":"2023-05-01T10:20:30.123Z","created_by":{"name":"n"},"description":"d","location":{"organization_id":"o1","project_id":"p1","region":{"provider":"aws","region":"us-east-1"}},"name":"web","sync_integrations":["gh","aws"],"updated_at":"2023-05-02T08:00:00.500+01:00","updated_by":{"email":"u@x","type":"USER"}})"},
+      {"empty list stays empty", Reencode<Secrets20221201App>, R"({"sync_integrations":[]})",
+       R"({"created_at":"0001-01-01T00:00:00.000Z","sync_integrations":[],"updated_at":"0001-01-01T00:00:00.000Z"})"},
+      {"empty date text is the epoch, null leaves it unset", Reencode<Secrets20221201SecretVersion>,
+       R"({"created_at":"","version":null,"created_by":null})", R"({"created_at":"1970-01-01T00:00:00.000Z"})"},
+      {"list answer without its key", Reencode<Secrets20221201ListAppsResponse>, "{}", R"({"apps":null})"},
+      {"list answer with null items", Reencode<Secrets20221201ListAppSecretVersionsResponse>,
+       R"({"versions":[null,{"version":"2"}]})",
+       R"({"versions":[null,{"created_at":"0001-01-01T00:00:00.000Z","version":"2"}]})"},
+      {"single answer without its record", Reencode<Secrets20221201GetAppResponse>, R"({"app":null})", "{}"},
+      {"secret with sync states, keys in byte order", Reencode<Secrets20221201Secret>,
+       R"({"name":"DB","latest_version":"3","sync_status":{"b":{"status":"SYNCED"},"A":{},"\u00e9":{"last_error_code":"E"},"a":{"updated_at":"2023-01-01T00:00:00Z"}}})",
+       R"({"created_at":"0001-01-01T00:00:00.000Z","latest_version":"3","name":"DB","sync_status":{"A":{"updated_at":"0001-01-01T00:00:00.000Z"},"a":{"updated_at":"2023-01-01T00:00:00.000Z"},"b":{"status":"SYNCED","updated_at":"0001-01-01T00:00:00.000Z"},"é":{"last_error_code":"E","updated_at":"0001-01-01T00:00:00.000Z"}}})"},
+      {"empty map is left out", Reencode<Secrets20221201Secret>, R"({"sync_status":{}})",
+       R"({"created_at":"0001-01-01T00:00:00.000Z"})"},
+      {"open secret carries the value", Reencode<Secrets20221201OpenAppSecretResponse>,
+       R"({"secret":{"name":"K","version":{"value":"a<b&c>","version":"1","type":"kv"}}})",
+       R"({"secret":{"created_at":"0001-01-01T00:00:00.000Z","name":"K","version":{"created_at":"0001-01-01T00:00:00.000Z","type":"kv","value":"a\u003cb\u0026c\u003e","version":"1"}}})"},
+      {"sync integration with connection details", Reencode<Secrets20221201GetSyncIntegrationResponse>,
+       R"({"sync_integration":{"name":"s","type":"gh-repo","gh_repo_connection_details":{"owner":"o","repository":"r","installation_id":"7","token":"dropped"},"aws_sm_connection_details":{"role_arn":"arn","secret_access_key":"dropped"}}})",
+       R"({"sync_integration":{"aws_sm_connection_details":{"role_arn":"arn"},"created_at":"0001-01-01T00:00:00.000Z","gh_repo_connection_details":{"installation_id":"7","owner":"o","repository":"r"},"name":"s","type":"gh-repo","updated_at":"0001-01-01T00:00:00.000Z"}})"},
+      {"status zero value", Reencode<RPCStatus>, "{}", R"({"details":null})"},
+      {"status details keep only @type", Reencode<RPCStatus>,
+       R"({"code":5,"message":"not found","details":[{"@type":"type.x/Info","reason":"r","meta":{"k":[1,2.5e3,null]}}]})",
+       R"({"code":5,"details":[{"@type":"type.x/Info"}],"message":"not found"})"},
+      {"null document leaves the record empty", Reencode<RPCStatus>, "null", R"({"details":null})"},
+      {"keys are matched case-sensitively", Reencode<Secrets20221201Principal>, R"({"Name":"x","NAME":"y"})", "{}"},
+      {"escaped keys are matched by their text", Reencode<Secrets20221201Principal>, R"({"na\u006de":"x"})",
+       R"({"name":"x"})"},
+      {"repeated key: the last value wins", Reencode<Secrets20221201App>,
+       R"({"name":"a","name":"b","created_by":{"name":"p"},"created_by":null,"sync_integrations":["x"],"sync_integrations":null})",
+       R"({"created_at":"0001-01-01T00:00:00.000Z","name":"b","sync_integrations":null,"updated_at":"0001-01-01T00:00:00.000Z"})"},
+      {"unknown keys of every kind are ignored", Reencode<Secrets20221201Principal>,
+       R"({"x":{"y":[true,false,null,-1.5e-7,"s\n"]},"email":"e","z":[]})", R"({"email":"e"})"},
+  };
+  for (const RoundTrip& c : cases) {
+    auto out = c.reencode(c.in);
+    ASSERT_TRUE(out) << c.name << ": " << out.error().Text();
+    EXPECT_EQ(*out, c.out) << c.name;
+  }
+}
+
+TEST(SecretsRecords, HtmlEscapingCanBeTurnedOff) {
+  Secrets20221201Secret secret;
+  secret.Name = "<a&b>";
+  EXPECT_EQ(ToJSON(secret, /*escapeHtml=*/false), R"({"created_at":"0001-01-01T00:00:00.000Z","name":"<a&b>"})");
+}
+
+TEST(SecretsRecords, ListsAndReferencesAreWrittenAlone) {
+  Secrets20221201ListAppsResponse resp;
+  EXPECT_EQ(ToJSON(resp.Apps), "null");
+  resp.Apps.emplace();
+  EXPECT_EQ(ToJSON(resp.Apps), "[]");
+  auto app = std::make_shared<Secrets20221201App>();
+  app->Name = "web";
+  resp.Apps->push_back(app);
+  EXPECT_EQ(ToJSON(resp.Apps),
+            R"([{"created_at":"0001-01-01T00:00:00.000Z","name":"web","sync_integrations":null,"updated_at":"0001-01-01T00:00:00.000Z"}])");
+  EXPECT_EQ(ToJSON(std::shared_ptr<Secrets20221201App>()), "null");
+}
+
+TEST(SecretsRecords, MarshalBinary) {
+  Secrets20221201Principal p;
+  p.Name = "<n>";
+  auto bytes = MarshalBinary(p);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(*bytes, R"({"name":"\u003cn\u003e"})");
+  auto absent = MarshalBinary(std::shared_ptr<Secrets20221201Principal>());
+  ASSERT_TRUE(absent);
+  EXPECT_EQ(*absent, "");
+}
+
+TEST(SecretsRecords, UnmarshalBinaryReplacesOnlyOnSuccess) {
+  Secrets20221201App app;
+  app.Name = "kept";
+  app.Description = "also kept";
+  platform::Error err = UnmarshalBinary(app, R"({"name":"new",)");
+  ASSERT_TRUE(err);
+  EXPECT_EQ(app.Name, "kept");
+  EXPECT_EQ(app.Description, "also kept");
+
+  ASSERT_FALSE(UnmarshalBinary(app, R"({"name":"new"})"));
+  EXPECT_EQ(app.Name, "new");
+  EXPECT_EQ(app.Description, "") << "the whole record is replaced";
+}
+
+TEST(SecretsRecords, DebugStringNamesEachField) {
+  auto status = Decode<RPCStatus>(R"({"code":5,"message":"not found","details":[{"@type":"t"},null]})");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(platform::openapi::DebugString(*status), "{Code:5 Details:[&{AtType:t} <nil>] Message:not found}");
+  EXPECT_EQ(platform::openapi::DebugString(std::make_shared<RPCStatus>()), "&{Code:0 Details:[] Message:}");
+}
+
+TEST(SecretsRecords, FreeFormAnswersKeepNumbersExactly) {
+  auto v = platform::openapi::DecodeFreeForm(
+      R"({"n":123456789012345678901234567890,"e":1.5E+300,"z":-0.0,"a":[{"b":[]},"<s>",true,null]} trailing)",
+      {.allowTrailing = true});
+  ASSERT_TRUE(v) << v.error().Text();
+  Secrets20221201DeleteAppResponse resp = *v;
+  EXPECT_EQ(ToJSON(resp), R"({"a":[{"b":[]},"\u003cs\u003e",true,null],"e":1.5E+300,"n":123456789012345678901234567890,"z":-0.0})");
+
+  auto empty = platform::openapi::DecodeFreeForm("", {.emptyIsNull = true});
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->IsNull());
+  EXPECT_EQ(ToJSON(*empty), "null");
+  EXPECT_FALSE(platform::openapi::DecodeFreeForm(""));
+  EXPECT_TRUE(platform::openapi::DecodeFreeForm("{}")->Members().empty());
+}
+
+}  // namespace
+}  // namespace qel::clients::models
