@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <new>
+#include <optional>
 
 #include "platform/json/value.h"
 #include "platform/openapi/date_time.h"
@@ -81,25 +82,66 @@ Error consumeNull(od::value& v) {
 
 std::string_view numberText(od::value& v) { return TrimSpace(v.raw_json_token()); }
 
-const FieldOps* findField(const TableOps& table, std::string_view key) {
-  for (const FieldOps& f : table.fields) {
-    if (f.key == key) return &f;
+// Looks key up starting at *next, where the key after the previous one usually is (services
+// send keys in the order of the table), and moves *next past the field found.
+const FieldOps* findField(const TableOps& table, std::string_view key, std::size_t& next) {
+  const std::size_t n = table.fields.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    std::size_t i = next + k < n ? next + k : next + k - n;
+    const FieldOps& f = table.fields[i];
+    if (f.key.size() == key.size() && f.key == key) {
+      next = i + 1 < n ? i + 1 : 0;
+      return &f;
+    }
   }
   return nullptr;
 }
 
 Error skipValue(od::value& v, int depth);
 
+// The text of a key as it stands between its quotes, when it holds no escape: it then equals
+// the key's value and needs no copy.
+std::optional<std::string_view> plainKey(const od::raw_json_string& key) {
+  const char* p = key.raw();
+  std::size_t n = 0;
+  // The indexer has made sure that every string is closed.
+  while (p[n] != '"') {
+    if (p[n] == '\\') return std::nullopt;
+    ++n;
+  }
+  return std::string_view(p, n);
+}
+
 template <class Object, class OnMember>
 Error forEachMember(Object& obj, OnMember&& onMember) {
   for (auto member : obj) {
+    od::field field;
+    if (auto code = std::move(member).get(field)) return invalid(code);
     std::string_view key;
-    if (auto code = member.unescaped_key().get(key)) return invalid(code);
-    od::value value;
-    if (auto code = member.value().get(value)) return invalid(code);
-    if (Error err = onMember(key, value)) return atPath(err, key);
+    if (auto plain = plainKey(field.key())) {
+      key = *plain;
+    } else if (auto code = field.unescaped_key().get(key)) {
+      return invalid(code);
+    }
+    if (Error err = onMember(key, field.value())) return atPath(err, key);
   }
   return {};
+}
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// The contents of a string value that holds no escape, read from the input without copying;
+// nothing when the value is no string or holds escapes. The value stays unread.
+std::optional<std::string_view> plainString(od::value& v) {
+  // The token runs to the next structural character, so only white space can follow the quote.
+  std::string_view token = v.raw_json_token();
+  if (token.empty() || token.front() != '"') return std::nullopt;
+  std::size_t end = token.size();
+  while (end > 1 && isJsonSpace(token[end - 1])) --end;
+  if (end < 2 || token[end - 1] != '"') return std::nullopt;
+  std::string_view contents = token.substr(1, end - 2);
+  if (contents.find('\\') != std::string_view::npos) return std::nullopt;
+  return contents;
 }
 
 template <class OnItem>
@@ -165,8 +207,9 @@ namespace {
 
 Error readFields(od::object& obj, void* record, const TableOps& table, int depth) {
   if (depth > kMaxDepth) return invalid(simdjson::DEPTH_ERROR);
+  std::size_t next = 0;
   return forEachMember(obj, [&](std::string_view key, od::value& value) {
-    const FieldOps* f = findField(table, key);
+    const FieldOps* f = findField(table, key, next);
     if (!f) return skipValue(value, depth + 1);
     JsonIn in = JsonInAccess::Blank();
     JsonInAccess::Set(in, value, depth + 1);
@@ -205,6 +248,10 @@ Result<bool> JsonIn::TakeNull() {
 
 Error JsonIn::ReadString(std::string& out) {
   od::value& v = JsonInAccess::Value(*this);
+  if (auto plain = plainString(v)) {
+    out.assign(plain->data(), plain->size());
+    return {};
+  }
   auto kind = kindOf(v);
   if (!kind) return kind.error();
   if (*kind == od::json_type::null) return consumeNull(v);
@@ -238,12 +285,16 @@ Error JsonIn::ReadBool(bool& out) {
 
 Error JsonIn::ReadDateTime(DateTime& out) {
   od::value& v = JsonInAccess::Value(*this);
-  auto kind = kindOf(v);
-  if (!kind) return kind.error();
-  if (*kind == od::json_type::null) return consumeNull(v);
-  if (*kind != od::json_type::string) return wrongKind("a date-time string", *kind);
   std::string_view s;
-  if (auto code = v.get_string().get(s)) return invalid(code);
+  if (auto plain = plainString(v)) {
+    s = *plain;
+  } else {
+    auto kind = kindOf(v);
+    if (!kind) return kind.error();
+    if (*kind == od::json_type::null) return consumeNull(v);
+    if (*kind != od::json_type::string) return wrongKind("a date-time string", *kind);
+    if (auto code = v.get_string().get(s)) return invalid(code);
+  }
   auto parsed = ParseDateTime(s);
   if (!parsed) return problem(parsed.error().Text());
   out = *parsed;
@@ -295,18 +346,14 @@ Error JsonIn::readMembers(void* fn, Error (*call)(void*, std::string_view, JsonI
 
 namespace {
 
-Error decodeText(std::string_view text, void* record, const TableOps& table, const DecodeOptions& options) {
-  if (TrimSpace(text).empty()) return options.emptyIsNull ? Error{} : problem("unexpected end of JSON input");
-  std::size_t length = json::FirstValueLength(text);
-  if (!options.allowTrailing && !TrimSpace(text.substr(length)).empty()) {
-    return problem("invalid JSON: unexpected content after the top-level value");
-  }
-  text = text.substr(0, length);
+// Parses text (which must be padded as the options say) and decodes its first value into the
+// record; reports through trailing whether tokens follow that value.
+Error decodeValue(std::string_view text, void* record, const TableOps& table, bool padded, bool& trailing) {
   od::parser parser;
   od::document doc;
   simdjson::padded_string copy;
   simdjson::error_code code;
-  if (options.paddedInput) {
+  if (padded) {
     code = parser.iterate(text.data(), text.size(), text.size() + simdjson::SIMDJSON_PADDING).get(doc);
   } else {
     copy = simdjson::padded_string(text);
@@ -318,12 +365,36 @@ Error decodeText(std::string_view text, void* record, const TableOps& table, con
   if (type == od::json_type::null) {
     bool isNull = false;
     if (auto c = doc.is_null().get(isNull)) return invalid(c);
-    return isNull ? Error{} : invalid(simdjson::N_ATOM_ERROR);
+    if (!isNull) return invalid(simdjson::N_ATOM_ERROR);
+  } else if (type == od::json_type::object) {
+    od::object obj;
+    if (auto c = doc.get_object().get(obj)) return invalid(c);
+    if (Error err = readFields(obj, record, table, 1)) return err;
+  } else {
+    return wrongKind("an object", type);
   }
-  if (type != od::json_type::object) return wrongKind("an object", type);
-  od::object obj;
-  if (auto c = doc.get_object().get(obj)) return invalid(c);
-  return readFields(obj, record, table, 1);
+  const char* next = nullptr;
+  trailing = doc.current_location().get(next) == simdjson::SUCCESS;
+  return {};
+}
+
+Error decodeText(std::string_view text, void* record, const TableOps& table, const DecodeOptions& options) {
+  std::string_view trimmed = TrimSpace(text);
+  if (trimmed.empty()) return options.emptyIsNull ? Error{} : problem("unexpected end of JSON input");
+  const Error unexpected = problem("invalid JSON: unexpected content after the top-level value");
+  bool trailing = false;
+  // The parser takes an object only when the text ends with its closing brace, which is the
+  // usual case: then the whole text is parsed at once.
+  if (trimmed.back() == '}') {
+    Error err = decodeValue(text, record, table, options.paddedInput, trailing);
+    if (!err) return trailing && !options.allowTrailing ? unexpected : Error{};
+    if (!options.allowTrailing) return err;
+  }
+  // Something follows the first value, or the text is no object: cut the first value out.
+  std::size_t length = json::FirstValueLength(text);
+  if (!options.allowTrailing && !TrimSpace(text.substr(length)).empty()) return unexpected;
+  // A prefix of a padded text is padded too: the rest of the text follows it.
+  return decodeValue(text.substr(0, length), record, table, options.paddedInput, trailing);
 }
 
 }  // namespace
