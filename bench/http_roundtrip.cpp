@@ -45,8 +45,8 @@ class Reader final : public http::openapi::ClientResponseReader {
 };
 
 void BM_OperationRoundTrip(benchmark::State& state) {
-  qel::testing::TestServer srv;
   std::atomic<std::int64_t> handlerNanos = 0;
+  qel::testing::TestServer srv;
   srv.server().Get(R"(/secrets/.*)", [&](const httplib::Request&, httplib::Response& res) {
     auto start = std::chrono::steady_clock::now();
     res.set_content(R"({"secrets":[{"name":"DB_URL","version":"1"}]})", "application/json");

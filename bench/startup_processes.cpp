@@ -58,8 +58,37 @@ struct LoggedInHome {
   ~LoggedInHome() { std::filesystem::remove_all(dir); }
 };
 
+// What the program prints on standard output, for a check before timing.
+std::string output(const std::vector<std::string>& argv, char** envp) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string out;
+  char buf[512];
+  ssize_t n;
+  while (rc == 0 && (n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  if (rc == 0) waitpid(pid, nullptr, 0);
+  return out;
+}
+
 void measure(benchmark::State& state, const std::vector<std::string>& argv, int wantStatus) {
   LoggedInHome home;
+  // The gated command must get past the login gate, or this would time the wrong path.
+  if (output(argv, home.envp.data()).starts_with("You are not currently logged in")) {
+    state.SkipWithError("the cached login was not accepted");
+    return;
+  }
   for (auto _ : state) {
     int status = run(argv, home.envp.data());
     if (status != wantStatus) {

@@ -69,18 +69,16 @@ class StandInBrowser final : public platform::os::BrowserOpener {
 };
 
 struct LoginFixture : ::testing::Test {
-  TokenEndpoint idp;
+  TokenEndpoint idp{qel::authtest::PublicClient()};
   TempDir home;
   platform::os::MapEnvironment env{{"HOME=" + home.path()}};
   const Clock::time_point now = Clock::now();
   std::uint16_t port = FreePort();
   std::ostringstream out;
 
-  LoginFixture() { idp.clientSecret = ""; }
-
   platform::oauth2::Config oauth() const {
     platform::oauth2::Config c;
-    c.clientId = idp.clientId;
+    c.clientId = idp.settings.clientId;
     c.endpoint.authUrl = idp.BaseURL() + "/oauth2/auth";
     c.endpoint.tokenUrl = idp.BaseURL() + "/oauth2/token";
     c.redirectUrl = fmt::format("http://localhost:{}/oidc/callback", port);
@@ -157,7 +155,7 @@ TEST_F(LoginFixture, AuthorizationURLCarriesSortedParametersWithPKCE) {
                                              "state"}));
   EXPECT_EQ(values["access_type"], "offline");
   EXPECT_EQ(values["audience"], "https%3A%2F%2Fapi.test");
-  EXPECT_EQ(values["client_id"], idp.clientId);
+  EXPECT_EQ(values["client_id"], idp.settings.clientId);
   EXPECT_EQ(values["code_challenge"].size(), 43u);
   EXPECT_EQ(values["code_challenge_method"], "S256");
   EXPECT_EQ(values["redirect_uri"], fmt::format("http%3A%2F%2Flocalhost%3A{}%2Foidc%2Fcallback", port));

@@ -4,6 +4,8 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 
+#include <thread>
+
 #include <fmt/format.h>
 
 #include "auth/sockets.h"
@@ -140,19 +142,29 @@ TEST(CallbackServer, StartAndStopRepeatedly) {
 }
 
 TEST(CallbackServer, AbandonDoesNotWaitForARequestInProgress) {
-  Recorder r;
+  platform::sync::Channel<bool> entered(1);
+  platform::sync::Channel<bool> release(1);
+  CallbackHandler slow = [&](const QueryParams&) {
+    entered.TrySend(true);
+    release.Receive();
+    return CallbackAnswer{200, "late\n"};
+  };
   const auto port = FreePort();
-  auto server = listen(port, r);
+  auto server = CallbackServer::Listen(port, "/oidc/callback", slow, std::make_shared<Failures>(1));
   ASSERT_TRUE(server);
-  int fd = Connect("127.0.0.1", port);
-  ASSERT_GE(fd, 0);
-  const std::string partial = "GET /oidc/callback HTTP/1.1\r\nHost: x\r\n";  // no end of headers
-  ASSERT_EQ(::send(fd, partial.data(), partial.size(), 0), static_cast<ssize_t>(partial.size()));
+  std::string got;
+  std::thread client([&] {
+    httplib::Client c("127.0.0.1", port);
+    auto res = c.Get("/oidc/callback");
+    got = res ? res->body : "<no answer>";
+  });
+  ASSERT_TRUE(entered.ReceiveUntil(platform::sync::SteadyClock::now() + std::chrono::seconds(20)));
+  // Waiting here for the handler would never end: it is released only afterwards.
   (*server)->Abandon();
-  char c;
-  EXPECT_EQ(::recv(fd, &c, 1, MSG_DONTWAIT), -1) << "the request was cut off instead of left to finish";
-  EXPECT_EQ(errno, EAGAIN);
-  ::close(fd);
+  EXPECT_EQ(Connect("127.0.0.1", port), -1) << "no longer listening";
+  release.TrySend(true);
+  client.join();
+  EXPECT_EQ(got, "late\n") << "a request in progress still finishes";
 }
 
 }  // namespace

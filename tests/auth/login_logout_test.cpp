@@ -30,7 +30,7 @@ class RecordingBrowser final : public platform::os::BrowserOpener {
 };
 
 struct CommandFixture : ::testing::Test {
-  TokenEndpoint idp;
+  TokenEndpoint idp{qel::authtest::PublicClient()};
   TempDir home;
   std::uint16_t port = qel::authtest::FreePort();
   platform::os::MapEnvironment env{{"HOME=" + home.path(), "YRT_AUTH_URL=" + idp.BaseURL(), "YRT_AUTH_TLS=insecure",
@@ -40,8 +40,6 @@ struct CommandFixture : ::testing::Test {
   std::istringstream in;
   platform::term::Ui ui{out, in};
   Config settings;
-
-  CommandFixture() { idp.clientSecret = ""; }
 
   Shared shared() { return Shared{.ui = &ui, .config = &settings, .yrt = nullptr, .flagOutput = &flagErr, .env = &env}; }
 

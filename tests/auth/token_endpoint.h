@@ -73,11 +73,11 @@ struct SeenRequest {
   }
 };
 
-class TokenEndpoint {
- public:
-  // How the endpoint authenticates clients: Basic only, form fields only, or either.
-  enum class ClientAuth { Basic, Form, Either };
+// How the endpoint authenticates clients: Basic only, form fields only, or either.
+enum class ClientAuth { Basic, Form, Either };
 
+// Fixed when the endpoint starts, so that its threads only ever read them.
+struct EndpointSettings {
   std::string clientId = "cli";
   std::string clientSecret = "s3cret";
   ClientAuth clientAuth = ClientAuth::Either;
@@ -85,8 +85,20 @@ class TokenEndpoint {
   int expiresIn = 3600;
   // Whether refresh answers carry a new refresh token.
   bool rotateRefresh = true;
+};
 
-  TokenEndpoint() : server_(cert_.cert, cert_.key) {
+// A public client: no secret, as for the user's browser login.
+inline EndpointSettings PublicClient() {
+  EndpointSettings s;
+  s.clientSecret = "";
+  return s;
+}
+
+class TokenEndpoint {
+ public:
+  const EndpointSettings settings;
+
+  explicit TokenEndpoint(EndpointSettings s = {}) : settings(std::move(s)), server_(cert_.cert, cert_.key) {
     caFile_ = dir_ / "ca.pem";
     WriteText(caFile_, cert_.pem);
     server_.Post("/oauth2/token", [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
@@ -127,11 +139,11 @@ class TokenEndpoint {
   }
 
   bool authenticated(const SeenRequest& r) const {
-    const std::string basic = "Basic " + base64(clientId + ":" + clientSecret);
+    const std::string basic = "Basic " + base64(settings.clientId + ":" + settings.clientSecret);
     const bool byHeader = r.authorization == basic;
-    const bool byForm = r.Form("client_id") == clientId &&
-                        (clientSecret.empty() ? r.form.count("client_secret") == 0 : r.Form("client_secret") == clientSecret);
-    switch (clientAuth) {
+    const bool byForm = r.Form("client_id") == settings.clientId &&
+                        (settings.clientSecret.empty() ? r.form.count("client_secret") == 0 : r.Form("client_secret") == settings.clientSecret);
+    switch (settings.clientAuth) {
       case ClientAuth::Basic: return byHeader;
       case ClientAuth::Form: return byForm;
       case ClientAuth::Either: return byHeader || byForm;
@@ -142,7 +154,7 @@ class TokenEndpoint {
   void answer(httplib::Response& res, const std::string& refresh) {
     const int n = ++issued_;
     std::string body = "{\"access_token\":\"h.p.s" + std::to_string(n) + "\",\"token_type\":\"bearer\"";
-    if (expiresIn > 0) body += ",\"expires_in\":" + std::to_string(expiresIn);
+    if (settings.expiresIn > 0) body += ",\"expires_in\":" + std::to_string(settings.expiresIn);
     if (!refresh.empty()) body += ",\"refresh_token\":\"" + refresh + "\"";
     body += "}";
     res.set_content(body, "application/json");
@@ -156,7 +168,7 @@ class TokenEndpoint {
   // The sign-in page of a user who agrees at once: straight back to the redirect URL.
   void consent(const httplib::Request& req, httplib::Response& res) {
     ++consents_;
-    if (req.get_param_value("client_id") != clientId || req.get_param_value("code_challenge_method") != "S256") {
+    if (req.get_param_value("client_id") != settings.clientId || req.get_param_value("code_challenge_method") != "S256") {
       res.status = 400;
       return;
     }
@@ -179,7 +191,7 @@ class TokenEndpoint {
     if (grant == "client_credentials") return answer(res, "");
     if (grant == "refresh_token") {
       if (r.Form("refresh_token").empty()) return fail(res, 400, "invalid_grant");
-      return answer(res, rotateRefresh ? "r" + std::to_string(issued_ + 1) : "");
+      return answer(res, settings.rotateRefresh ? "r" + std::to_string(issued_ + 1) : "");
     }
     if (grant == "authorization_code") {
       std::string challenge;

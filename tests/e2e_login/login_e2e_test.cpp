@@ -14,7 +14,8 @@
 
 #include "auth/sockets.h"
 #include "auth/temp_dir.h"
-#include "auth/token_endpoint.h"
+#include "devserver/server.h"
+#include "sdk/auth/cache.h"
 #include "support/process.h"
 
 namespace qel::testing {
@@ -34,27 +35,38 @@ constexpr std::string_view kGreen = "\x1b[1m\x1b[32mSuccess!\n\x1b[0m";
 const std::string kNotLoggedIn =
     "You are not currently logged in. Please try using the qel login command to get started\n";
 
-// A qel sandbox pointed at a local identity provider, with BROWSER set to a stand-in script.
+// A qel sandbox pointed at a local qel-devserver, with BROWSER set to a stand-in script.
 struct LoginSandbox {
-  authtest::TokenEndpoint idp;
+  devserver::Server server{devserver::Options{}};
   QelSandbox box;
   std::string browserRuns;  // one line per run of the stand-in
+  std::string authUrl;
 
-  // follow: fetch the URL at once, following the provider's consent redirect to the callback;
+  // follow: fetch the URL at once, following the provider's automatic consent to the callback;
   // otherwise only note that the browser was asked.
   explicit LoginSandbox(bool follow = true) {
-    idp.clientSecret = "";
+    auto started = server.Start();
+    EXPECT_TRUE(started) << started.error().Text();
+    authUrl = server.AuthUrl();
     browserRuns = box.home() + "/../browser-runs";
     const std::string fetch = follow ? "curl -s -L --cacert \"$SSL_CERT_FILE\" \"$1\" > /dev/null\n" : "";
     const std::string script = box.home() + "/../browser.sh";
     authtest::WriteText(script, "#!/bin/sh\necho run >> \"" + browserRuns + "\"\n" + fetch, 0755);
-    box.env().insert(box.env().end(), {"BROWSER=" + script, "SSL_CERT_FILE=" + idp.CaFile(),
-                                        "YRT_AUTH_URL=" + idp.BaseURL(), "YRT_OAUTH_CLIENT_ID=" + idp.clientId});
+    box.env().push_back("BROWSER=" + script);
+    for (const auto& [name, value] : server.Environment()) {
+      // The generated confidential client would turn the login headless.
+      if (name != "YRT_CLIENT_ID" && name != "YRT_CLIENT_SECRET") box.env().push_back(name + "=" + value);
+    }
   }
 
   int BrowserRuns() const {
     std::string runs = authtest::ReadText(browserRuns);
     return static_cast<int>(std::count(runs.begin(), runs.end(), '\n'));
+  }
+  int Requests(std::string_view path) const {
+    int n = 0;
+    for (const auto& r : server.Requests()) n += r.path.starts_with(path) ? 1 : 0;
+    return n;
   }
   std::string CacheFile() const { return box.home() + "/.config/yrt/credentials.json"; }
 };
@@ -63,16 +75,19 @@ TEST(LoginE2E, BrowserLoginThenGatedCommands) {
   LoginSandbox s;
   auto login = s.box.Run({"login"});
   ASSERT_EQ(login.status, 0) << login.out << login.err;
-  EXPECT_EQ(login.out, yellowLine(s.idp.BaseURL()) + std::string(kGreen) + "Successfully logged in\n");
+  EXPECT_EQ(login.out, yellowLine(s.authUrl) + std::string(kGreen) + "Successfully logged in\n");
   EXPECT_EQ(login.err, "");
   EXPECT_EQ(s.BrowserRuns(), 1);
-  EXPECT_EQ(s.idp.Consents(), 1);
+  EXPECT_EQ(s.Requests("/oauth2/auth"), 1);
+  EXPECT_EQ(s.Requests("/oauth2/token"), 1);
   EXPECT_EQ(authtest::FileMode(s.CacheFile()), 0600u);
-  const std::string cache = authtest::ReadText(s.CacheFile());
-  EXPECT_TRUE(cache.starts_with(R"({"access_token":"h.p.s1","refresh_token":"refresh-from-code",)")) << cache;
+  platform::os::MapEnvironment home({"HOME=" + s.box.home()});
+  auto cache = sdk::auth::Read(home);
+  ASSERT_TRUE(cache) << cache.error().Text();
+  EXPECT_FALSE(cache->RefreshToken.empty());
 
   // The cached login carries the next invocations without a browser or a request.
-  const auto requests = s.idp.Requests().size();
+  const auto requests = s.server.Requests().size();
   auto again = s.box.Run({"login"});
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.out, "Successfully logged in\n");
@@ -81,11 +96,16 @@ TEST(LoginE2E, BrowserLoginThenGatedCommands) {
   auto logout = s.box.Run({"logout"});
   EXPECT_EQ(logout.status, 0) << logout.out;
   EXPECT_EQ(logout.out, "Successfully logged out\n");
-  EXPECT_EQ(s.idp.Requests().size(), requests) << "a valid cache must not touch the network";
+  EXPECT_EQ(s.server.Requests().size(), requests) << "a valid cache must not touch the network";
 
   auto gated = s.box.Run({"logout"});
   EXPECT_EQ(gated.status, 1);
   EXPECT_EQ(gated.out, kNotLoggedIn);
+
+  // The old session has hours left, but a logged-out machine needs the browser again.
+  auto relogin = s.box.Run({"login"});
+  EXPECT_EQ(relogin.status, 0) << relogin.out;
+  EXPECT_EQ(s.BrowserRuns(), 2);
 }
 
 TEST(LoginE2E, ImmediateRedirectIsReceivedEveryTime) {
@@ -143,7 +163,7 @@ TEST(LoginE2E, CtrlCDuringTheWait) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << "Ctrl-C must not kill qel during the wait";
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(printed, yellowLine(s.idp.BaseURL()) +
+  EXPECT_EQ(printed, yellowLine(s.authUrl) +
                          "Unable to login to the Tamber Secrets web servers: failed to find existing session or set up "
                          "new: failed to get access token: interrupted\n");
 }

@@ -222,10 +222,10 @@ TEST(Runtime, TimeoutAppliesOnlyWithoutAContext) {
 }
 
 TEST(Runtime, TimeoutEndsAWaitingRequest) {
-  qel::testing::TestServer srv;
   std::mutex mu;
   std::condition_variable cv;
   bool released = false;
+  qel::testing::TestServer srv;  // stops before what its handler waits on goes away
   srv.server().Get("/slow", [&](const httplib::Request&, httplib::Response&) {
     std::unique_lock lock(mu);
     cv.wait_for(lock, std::chrono::seconds(20), [&] { return released; });

@@ -50,8 +50,8 @@ Client clientOver(std::shared_ptr<RoundTripper> transport, Duration timeout = {}
 }
 
 TEST(PooledTransport, SendsExactlyTheRequestAndReturnsTheAnswer) {
-  TestServer srv;
   std::string seen;
+  TestServer srv;
   srv.server().Post("/echo/a b", [&](const httplib::Request& req, httplib::Response& res) {
     seen = req.method + " " + req.target + " body=" + req.body +
            " ct=" + req.get_header_value("Content-Type") + " accept=" + (req.has_header("Accept") ? "yes" : "no") +
@@ -98,11 +98,11 @@ TEST(PooledTransport, ReusesOneConnectionWithinAPoolOnly) {
 }
 
 TEST(PooledTransport, ARedirectIsAnAnswer) {
+  bool followed = false;
   TestServer srv;
   srv.server().Get("/from", [](const httplib::Request&, httplib::Response& res) {
     res.set_redirect("/to", 302);
   });
-  bool followed = false;
   srv.server().Get("/to", [&](const httplib::Request&, httplib::Response&) { followed = true; });
   auto res = clientOver(DefaultPooledTransport()).Do(makeRequest("GET", srv.Url("/from")));
   ASSERT_TRUE(res) << res.error().Text();
@@ -159,8 +159,8 @@ TEST(PooledTransport, VerifiesTlsServers) {
 }
 
 TEST(PooledTransport, ClientTimeoutEndsAWaitingRequest) {
+  Gate gate;  // outlives the server, whose handler waits on it
   TestServer srv;
-  Gate gate;
   srv.server().Get("/slow", [&](const httplib::Request&, httplib::Response&) { gate.hold(); });
   auto client = clientOver(DefaultPooledTransport(), std::chrono::milliseconds(50));
   auto res = client.Do(makeRequest("GET", srv.Url("/slow")));
@@ -171,8 +171,8 @@ TEST(PooledTransport, ClientTimeoutEndsAWaitingRequest) {
 }
 
 TEST(PooledTransport, CancellingTheContextEndsTheRequest) {
+  Gate gate;  // outlives the server, whose handler waits on it
   TestServer srv;
-  Gate gate;
   srv.server().Get("/slow", [&](const httplib::Request&, httplib::Response&) { gate.hold(); });
   auto transport = DefaultPooledTransport();
   auto [ctx, cancel] = WithCancel(Context::Background());
@@ -188,6 +188,42 @@ TEST(PooledTransport, CancellingTheContextEndsTheRequest) {
   ASSERT_FALSE(res);
   EXPECT_TRUE(Is(res.error(), ErrCanceled()));
   EXPECT_EQ(transport->IdleConnections(), 0) << "an interrupted connection must not be reused";
+}
+
+}  // namespace
+}  // namespace platform::http
+
+namespace platform::http {
+namespace {
+
+TEST(PooledTransport, ServesConcurrentRequestsWithinItsIdleLimits) {
+  TestServer srv;
+  srv.server().Get("/n", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(req.get_param_value("v"), "text/plain");
+  });
+  auto settings = DefaultTransportSettings();
+  settings.maxIdleConnsPerHost = 3;
+  auto transport = std::make_shared<PooledTransport>(settings);
+  Client client{transport, {}};
+  constexpr int kThreads = 8;
+  constexpr int kEach = 5;
+  std::vector<std::future<int>> done;
+  for (int t = 0; t < kThreads; ++t) {
+    done.push_back(std::async(std::launch::async, [&, t] {
+      int ok = 0;
+      for (int i = 0; i < kEach; ++i) {
+        std::string n = std::to_string(t * 100 + i);
+        auto res = client.Do(makeRequest("GET", srv.Url("/n?v=" + n)));
+        ok += res && res->body == n ? 1 : 0;
+      }
+      return ok;
+    }));
+  }
+  int ok = 0;
+  for (auto& f : done) ok += f.get();
+  EXPECT_EQ(ok, kThreads * kEach);
+  EXPECT_LE(transport->IdleConnections(), 3);
+  EXPECT_GE(transport->IdleConnections(), 1);
 }
 
 }  // namespace

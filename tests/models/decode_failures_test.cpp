@@ -74,6 +74,7 @@ TEST(DecodeFailures, MalformedJsonFailsAlsoWhereNoFieldLooks) {
       R"({"x":[1,2}})",
       R"({"created_by":{"name":"a",}})",
       "{\"name\":\"\xff\"}",
+      "{\"name\":\"a\x01b\"}",
       R"({"code":5x})",
   };
   for (const char* text : texts) {

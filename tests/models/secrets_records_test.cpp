@@ -47,6 +47,9 @@ TEST(SecretsRecords, RoundTrips) {
       {"repeated key: the last value wins", Reencode<Secrets20221201App>,
        R"({"name":"a","name":"b","created_by":{"name":"p"},"created_by":null,"sync_integrations":["x"],"sync_integrations":null})",
        R"({"created_at":"0001-01-01T00:00:00.000Z","name":"b","sync_integrations":null,"updated_at":"0001-01-01T00:00:00.000Z"})"},
+      {"escapes in known strings and date-times", Reencode<Secrets20221201SecretVersion>,
+       R"({"type":"a\"b\\c\u00e9\n\u003c","created_at":"2023\u002d05-01T10:20:30Z"})",
+       R"({"created_at":"2023-05-01T10:20:30.000Z","type":"a\"b\\cé\n\u003c"})"},
       {"unknown keys of every kind are ignored", Reencode<Secrets20221201Principal>,
        R"({"x":{"y":[true,false,null,-1.5e-7,"s\n"]},"email":"e","z":[]})", R"({"email":"e"})"},
   };

@@ -37,7 +37,7 @@ class TokenEndpoint {
       answer_(s, res);
     });
   }
-  std::string Url(const std::string& path) const { return server_.Url(path); }
+  std::string Url(const std::string& path) { return server_.Url(path); }
   std::vector<Seen> seen() {
     std::lock_guard lock(mu_);
     return seen_;
@@ -45,9 +45,9 @@ class TokenEndpoint {
 
  private:
   Answer answer_;
-  TestServer server_;
   std::mutex mu_;
   std::vector<Seen> seen_;
+  TestServer server_;  // last: it stops before what its handlers use goes away
 };
 
 std::shared_ptr<const http::Client> tokenClient() {

@@ -27,9 +27,15 @@ struct TokenSourceFixture : ::testing::Test {
   platform::http::TlsSettings trust() const { return {false, idp.CaFile(), ""}; }
 
   std::shared_ptr<YRTConfig> clientCredentials(const std::string& secret = "s3cret") {
+    return clientCredentialsAt(idp, secret);
+  }
+
+  std::shared_ptr<YRTConfig> clientCredentialsAt(const TokenEndpoint& at, const std::string& secret = "s3cret") {
     Dependencies deps;
     deps.env = &env;
-    auto c = NewYRTConfig({WithAuth(idp.BaseURL(), trust()), WithClientCredentials(idp.clientId, secret)}, deps);
+    auto c = NewYRTConfig({WithAuth(at.BaseURL(), platform::http::TlsSettings{false, at.CaFile(), ""}),
+                           WithClientCredentials(at.settings.clientId, secret)},
+                          deps);
     EXPECT_TRUE(c) << c.error().Text();
     return c ? std::shared_ptr<YRTConfig>(std::move(*c)) : nullptr;
   }
@@ -39,7 +45,7 @@ struct TokenSourceFixture : ::testing::Test {
     Dependencies deps;
     deps.env = &env;
     deps.newSession = [token](bool) { return std::make_shared<FixedSession>(token); };
-    auto c = NewYRTConfig({WithAuth(idp.BaseURL(), trust()), WithOAuth2ClientID(idp.clientId)}, deps);
+    auto c = NewYRTConfig({WithAuth(idp.BaseURL(), trust()), WithOAuth2ClientID(idp.settings.clientId)}, deps);
     EXPECT_TRUE(c) << c.error().Text();
     return c ? std::shared_ptr<YRTConfig>(std::move(*c)) : nullptr;
   }
@@ -72,31 +78,33 @@ TEST_F(TokenSourceFixture, WrongSecretSurfacesAtTheFirstToken) {
 }
 
 TEST_F(TokenSourceFixture, FormAuthenticationFallbackIsRemembered) {
-  idp.clientAuth = TokenEndpoint::ClientAuth::Form;
-  auto config = clientCredentials();
+  qel::authtest::EndpointSettings formOnly;
+  formOnly.clientAuth = qel::authtest::ClientAuth::Form;
+  TokenEndpoint endpoint(formOnly);
+  auto config = clientCredentialsAt(endpoint);
   ASSERT_TRUE(config);
   ASSERT_TRUE(config->Token());
-  auto seen = idp.Requests();
+  auto seen = endpoint.Requests();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_FALSE(seen[0].authorization.empty());
   EXPECT_TRUE(seen[1].authorization.empty());
-  EXPECT_EQ(seen[1].Form("client_id"), idp.clientId);
-  EXPECT_EQ(seen[1].Form("client_secret"), idp.clientSecret);
+  EXPECT_EQ(seen[1].Form("client_id"), endpoint.settings.clientId);
+  EXPECT_EQ(seen[1].Form("client_secret"), endpoint.settings.clientSecret);
 
   // A second configuration for the same token URL goes straight to the form style.
-  auto other = clientCredentials();
+  auto other = clientCredentialsAt(endpoint);
   ASSERT_TRUE(other && other->Token());
-  seen = idp.Requests();
+  seen = endpoint.Requests();
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_TRUE(seen[2].authorization.empty());
 }
 
 TEST_F(TokenSourceFixture, RefreshGrantKeepsOrReplacesTheRefreshToken) {
   for (bool rotate : {true, false}) {
-    TokenEndpoint fresh;
-    fresh.clientSecret = "";
-    fresh.rotateRefresh = rotate;
-    fresh.expiresIn = 5;  // inside the 10 s margin: every Token() renews
+    qel::authtest::EndpointSettings settings = qel::authtest::PublicClient();
+    settings.rotateRefresh = rotate;
+    settings.expiresIn = 5;  // inside the 10 s margin: every Token() renews
+    TokenEndpoint fresh(settings);
     Dependencies deps;
     deps.env = &env;
     const Token expired{"old.access.token", "", "r0", platform::oauth2::Clock::now() - 1min};

@@ -92,22 +92,26 @@ class TestServer {
       return httplib::Server::HandlerResponse::Unhandled;
     });
     port_ = server_->bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    // stop() is ignored until the accept loop runs, so the destructor could otherwise hang.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   }
   ~TestServer() {
+    if (!thread_.joinable()) return;
     server_->stop();
     thread_.join();
   }
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
 
+  // Register handlers here before the first call of port() or Url().
   httplib::Server& server() { return *server_; }
-  int port() const { return port_; }
+  // The port; the server starts serving from the first call of port() or Url() on, so that
+  // every handler has been registered before a server thread can look at them.
+  int port() {
+    start();
+    return port_;
+  }
   // "http://127.0.0.1:<port>" followed by path.
-  std::string Url(const std::string& path = "/") const {
+  std::string Url(const std::string& path = "/") {
+    start();
     return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
   }
   // How many distinct client connections have completed a request.
@@ -117,6 +121,16 @@ class TestServer {
   }
 
  private:
+  void start() {
+    std::lock_guard lock(startMu_);
+    if (thread_.joinable()) return;
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() is ignored until the accept loop runs, so the destructor could otherwise hang.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  }
+
+  std::mutex startMu_;
   std::unique_ptr<httplib::Server> server_;
   std::string scheme_;
   int port_ = 0;

@@ -11,12 +11,6 @@ namespace platform::http {
 
 namespace {
 
-struct ProxyEnvironment {
-  std::string httpProxy;
-  std::string httpsProxy;
-  std::string noProxy;
-};
-
 std::string getEnvAny(const char* upper, const char* lower) {
   // The upper-case name wins when both are set, as the usual tools do.
   for (const char* name : {upper, lower}) {
@@ -25,8 +19,8 @@ std::string getEnvAny(const char* upper, const char* lower) {
   return "";
 }
 
-const ProxyEnvironment& proxyEnvironment() {
-  static const ProxyEnvironment env{getEnvAny("HTTP_PROXY", "http_proxy"),
+const ProxyConfig& proxyEnvironment() {
+  static const ProxyConfig env{getEnvAny("HTTP_PROXY", "http_proxy"),
                                     getEnvAny("HTTPS_PROXY", "https_proxy"),
                                     getEnvAny("NO_PROXY", "no_proxy")};
   return env;
@@ -109,10 +103,9 @@ bool bypassProxy(const Url& target, const std::string& noProxy) {
 
 }  // namespace
 
-Result<std::string> ProxyFromEnvironment(const Url& target) {
-  const auto& env = proxyEnvironment();
-  const std::string& proxy = target.scheme == "https" ? env.httpsProxy : env.httpProxy;
-  if (proxy.empty() || bypassProxy(target, env.noProxy)) return std::string();
+Result<std::string> ProxyFor(const ProxyConfig& config, const Url& target) {
+  const std::string& proxy = target.scheme == "https" ? config.httpsProxy : config.httpProxy;
+  if (proxy.empty() || bypassProxy(target, config.noProxy)) return std::string();
   std::string withScheme = proxy.find("://") == std::string::npos ? "http://" + proxy : proxy;
   auto parsed = ParseUrl(withScheme);
   if (!parsed || parsed->host.empty()) {
@@ -120,5 +113,7 @@ Result<std::string> ProxyFromEnvironment(const Url& target) {
   }
   return withScheme;
 }
+
+Result<std::string> ProxyFromEnvironment(const Url& target) { return ProxyFor(proxyEnvironment(), target); }
 
 }  // namespace platform::http

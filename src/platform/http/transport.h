@@ -14,6 +14,18 @@ namespace platform::http {
 // The proxy for a request: its URL text, or "" to connect directly.
 using ProxyFunc = std::function<Result<std::string>(const Url& target)>;
 
+// Proxy settings as the environment gives them.
+struct ProxyConfig {
+  std::string httpProxy;   // for "http" URLs
+  std::string httpsProxy;  // for "https" URLs
+  std::string noProxy;     // comma-separated: "*", host, .domain, domain, IP, CIDR, each with optional ":port"
+};
+
+// The proxy config chooses for target: "" for a direct connection (no proxy for the scheme, a
+// loopback host, or a no-proxy match); a proxy without scheme gets "http://". Fails with
+// "invalid proxy address <quoted>" when the proxy names no host.
+Result<std::string> ProxyFor(const ProxyConfig& config, const Url& target);
+
 // Chooses the proxy from http_proxy/HTTP_PROXY (plain HTTP), https_proxy/HTTPS_PROXY (TLS) and
 // no_proxy/NO_PROXY (hosts reached directly), read once per process. Loopback hosts are always
 // reached directly. A proxy value without scheme means "http://".

@@ -219,8 +219,7 @@ Result<Value> convert(V& v, int depth) {
 
 }  // namespace
 
-// Length of the prefix that holds the first JSON value (leading white space included). Only
-// brackets and strings are tracked; simdjson validates the prefix afterwards.
+// Only brackets and strings are tracked; the parser validates the prefix afterwards.
 std::size_t FirstValueLength(std::string_view t) {
   std::size_t i = 0;
   while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r')) ++i;

@@ -43,9 +43,20 @@ std::size_t validSequence(std::string_view s, std::size_t i, unsigned& cp) {
 }  // namespace
 
 void AppendString(std::string& out, std::string_view s, bool escapeHtml) {
+  out.reserve(out.size() + s.size() + 2);
   out += '"';
   std::size_t i = 0;
   while (i < s.size()) {
+    // Plain ASCII that needs no escape is copied in runs; answers are mostly such text.
+    std::size_t run = i;
+    while (run < s.size()) {
+      auto c = static_cast<unsigned char>(s[run]);
+      if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\' || (escapeHtml && (c == '<' || c == '>' || c == '&'))) break;
+      ++run;
+    }
+    out.append(s.data() + i, run - i);
+    i = run;
+    if (i == s.size()) break;
     auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       switch (c) {
@@ -54,12 +65,7 @@ void AppendString(std::string& out, std::string_view s, bool escapeHtml) {
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
-        default:
-          if (c < 0x20 || (escapeHtml && (c == '<' || c == '>' || c == '&'))) {
-            appendUnicodeEscape(out, c);
-          } else {
-            out += static_cast<char>(c);
-          }
+        default: appendUnicodeEscape(out, c);
       }
       ++i;
       continue;

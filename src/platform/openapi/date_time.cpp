@@ -67,15 +67,15 @@ class Cursor {
     return true;
   }
   // Exactly n decimal digits.
-  std::optional<int> digits(int n) {
-    if (s_.size() - i_ < static_cast<std::size_t>(n)) return std::nullopt;
+  std::optional<int> digits(std::size_t n) {
+    if (s_.size() - i_ < n) return std::nullopt;
     int v = 0;
-    for (int k = 0; k < n; ++k) {
-      char c = s_[i_ + static_cast<std::size_t>(k)];
-      if (c < '0' || c > '9') return std::nullopt;
-      v = v * 10 + (c - '0');
+    for (std::size_t k = i_; k < i_ + n; ++k) {
+      auto d = static_cast<unsigned>(s_[k] - '0');
+      if (d > 9) return std::nullopt;
+      v = v * 10 + static_cast<int>(d);
     }
-    i_ += static_cast<std::size_t>(n);
+    i_ += n;
     return v;
   }
   // One or more digits after a '.', as nanoseconds; digits past the ninth are dropped.

@@ -1,0 +1,162 @@
+// Decoding a ListAppSecrets answer of 10,000 secrets (about 3.5 MB) into records, end to end:
+// parsing, building the records and freeing them. Besides the rate, each run reports memory
+// beyond the body itself as multiples of the body size:
+//   peak_heap_x_body  the most heap a decoding had allocated at once (the parser reserves room
+//                     for the worst case, most of which it never touches)
+// and, in the context lines, how far one decoding grew the resident set of a fresh process
+// (the memory really used), with and without the copy that padding the input takes.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "internal/clients/tamber_secrets/models/models.h"
+
+namespace {
+
+// Heap accounting by the usable size of each block, which adds nothing to the blocks
+// themselves. The benchmark runs on one thread, so plain counters serve.
+std::size_t gLive = 0;
+std::size_t gPeak = 0;
+
+void* counted(std::size_t n) {
+  void* p = std::malloc(n);
+  if (!p) return nullptr;
+  gLive += malloc_usable_size(p);
+  if (gLive > gPeak) gPeak = gLive;
+  return p;
+}
+
+void uncounted(void* p) {
+  if (!p) return;
+  gLive -= malloc_usable_size(p);
+  std::free(p);
+}
+
+long maxResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+std::string listSecretsBody(int count) {
+  std::string body;
+  body.reserve(static_cast<std::size_t>(count) * 400 + platform::openapi::kInputPadding);
+  body = R"({"secrets":[)";
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) body += ',';
+    fmt::format_to(std::back_inserter(body),
+                   R"({{"created_at":"2023-05-01T10:20:30.123Z","created_by":{{"email":"user{0}@example.com",)"
+                   R"("name":"user-{0}","type":"TYPE_USER"}},"latest_version":"{1}","name":"SECRET_{0:05d}",)"
+                   R"("sync_status":{{}},"version":{{"created_at":"2023-05-01T10:20:30.123Z","created_by":{{)"
+                   R"("email":"user{0}@example.com","name":"user-{0}","type":"TYPE_USER"}},"type":"kv","version":"{1}"}}}})",
+                   i, i % 7 + 1);
+  }
+  body += "]}";
+  return body;
+}
+
+// Warm runs reuse the memory of the previous decoding; cold runs first give all free memory
+// back to the system, so that every page the decoding touches is a fresh one, as in a command
+// that decodes one answer and exits.
+void run(benchmark::State& state, bool padded, bool cold = false) {
+  std::string body = listSecretsBody(10000);
+  const std::size_t size = body.size();
+  if (padded) body.resize(size + platform::openapi::kInputPadding, ' ');
+  std::string_view text(body.data(), size);
+  platform::openapi::DecodeOptions options{.paddedInput = padded};
+  double worst = 0;
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      malloc_trim(0);
+      state.ResumeTiming();
+    }
+    std::size_t before = gLive;
+    gPeak = before;
+    auto resp = qel::clients::models::Decode<qel::clients::models::Secrets20221201ListAppSecretsResponse>(text, options);
+    if (!resp || resp->Secrets->size() != 10000) {
+      state.SkipWithError("decoding failed");
+      break;
+    }
+    benchmark::DoNotOptimize(resp);
+    worst = std::max(worst, static_cast<double>(gPeak - before) / static_cast<double>(size));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["body_MB"] = static_cast<double>(size) / 1e6;
+  state.counters["peak_heap_x_body"] = worst;
+}
+
+void BM_DecodeListAppSecrets(benchmark::State& state) { run(state, false); }
+void BM_DecodeListAppSecretsPadded(benchmark::State& state) { run(state, true); }
+void BM_DecodeListAppSecretsCold(benchmark::State& state) { run(state, false, true); }
+void BM_DecodeListAppSecretsPaddedCold(benchmark::State& state) { run(state, true, true); }
+
+BENCHMARK(BM_DecodeListAppSecrets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeListAppSecretsPadded)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeListAppSecretsCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeListAppSecretsPaddedCold)->Unit(benchmark::kMillisecond);
+
+// Growth of the resident set's high-water mark over one decoding, in a child process so that
+// no earlier allocation hides it; a multiple of the body size, or a negative value on failure.
+double residentGrowth(bool padded) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::string body = listSecretsBody(10000);
+    const std::size_t size = body.size();
+    if (padded) body.resize(size + platform::openapi::kInputPadding, ' ');
+    const long before = maxResidentKiB();
+    auto resp = qel::clients::models::Decode<qel::clients::models::Secrets20221201ListAppSecretsResponse>(
+        std::string_view(body.data(), size), {.paddedInput = padded});
+    double growth = resp ? static_cast<double>(maxResidentKiB() - before) * 1024.0 / static_cast<double>(size) : -1;
+    ssize_t written = write(fds[1], &growth, sizeof growth);
+    _exit(written == sizeof growth ? 0 : 1);
+  }
+  close(fds[1]);
+  double growth = -1;
+  if (read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return growth;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Fixed thresholds keep the allocator from changing its mind between warm runs (it would
+  // otherwise map and unmap the large buffers at times of its own choosing).
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  benchmark::AddCustomContext("rss_growth_x_body", fmt::format("{:.2f}", residentGrowth(false)));
+  benchmark::AddCustomContext("rss_growth_x_body_padded", fmt::format("{:.2f}", residentGrowth(true)));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
+
+void* operator new(std::size_t n) {
+  if (void* p = counted(n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
+void operator delete(void* p) noexcept { uncounted(p); }
+void operator delete[](void* p) noexcept { uncounted(p); }
+void operator delete(void* p, std::size_t) noexcept { uncounted(p); }
+void operator delete[](void* p, std::size_t) noexcept { uncounted(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { uncounted(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { uncounted(p); }
+

@@ -1,0 +1,176 @@
+#pragma once
+
+// The shared pieces of the record decoder over simdjson's on-demand parser; included only by
+// decode.cpp and json_in.cpp, which keeps the parser's header out of everything else. The
+// on-demand parser is used because it touches less memory than the DOM (no tape of the whole
+// document) and reads numbers' exact text where an integer has to be checked.
+#include <fmt/format.h>
+#include <simdjson.h>
+
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+#include "platform/openapi/json_in.h"
+#include "platform/openapi/table.h"
+#include "platform/strings.h"
+
+namespace platform::openapi {
+
+namespace od = simdjson::ondemand;
+
+static_assert(kInputPadding == simdjson::SIMDJSON_PADDING);
+static_assert(std::is_trivially_copyable_v<od::value> && std::is_trivially_destructible_v<od::value>);
+
+namespace decoding {
+
+// Deeper than any record; bounds the walk over values that no field takes.
+inline constexpr int kMaxDepth = 512;
+
+// Payload of a decoding failure while it travels up: where it happened and what it was.
+struct DecodeProblem {
+  std::string path;
+  std::string problem;
+};
+
+inline Error problem(std::string text) {
+  std::string copy = text;
+  return NewErrorWithPayload(std::move(copy), DecodeProblem{"", std::move(text)});
+}
+
+inline Error invalid(simdjson::error_code code) {
+  return problem(fmt::format("invalid JSON: {}", simdjson::error_message(code)));
+}
+
+inline std::string_view kindName(od::json_type type) {
+  switch (type) {
+    case od::json_type::object: return "an object";
+    case od::json_type::array: return "an array";
+    case od::json_type::number: return "a number";
+    case od::json_type::string: return "a string";
+    case od::json_type::boolean: return "a boolean";
+    case od::json_type::null: return "null";
+  }
+  return "a value";
+}
+
+inline Error wrongKind(std::string_view expected, od::json_type got) {
+  return problem(fmt::format("expected {}, got {}", expected, kindName(got)));
+}
+
+inline Error atPath(const Error& err, std::string_view segment) {
+  const auto* inner = err.Payload<DecodeProblem>();
+  DecodeProblem outer{std::string(segment), inner ? inner->problem : err.Text()};
+  if (inner && !inner->path.empty()) {
+    outer.path += '.';
+    outer.path += inner->path;
+  }
+  std::string text = fmt::format("{}: {}", outer.path, outer.problem);
+  return NewErrorWithPayload(std::move(text), std::move(outer));
+}
+
+inline Result<od::json_type> kindOf(od::value& v) {
+  od::json_type type;
+  if (auto code = v.type().get(type)) return Fail(invalid(code));
+  return type;
+}
+
+inline Error consumeNull(od::value& v) {
+  bool isNull = false;
+  if (auto code = v.is_null().get(isNull)) return invalid(code);
+  return isNull ? Error{} : invalid(simdjson::N_ATOM_ERROR);
+}
+
+// Whether v holds a value of the wanted kind (true) or null, which is consumed (false); any
+// other kind fails, naming what was expected. Readers stop on false (null leaves their target
+// as it is) and on failure.
+inline Result<bool> present(od::value& v, od::json_type want, std::string_view what) {
+  auto kind = kindOf(v);
+  if (!kind) return Fail(kind.error());
+  if (*kind == want) return true;
+  if (*kind != od::json_type::null) return Fail(wrongKind(what, *kind));
+  if (Error err = consumeNull(v)) return Fail(err);
+  return false;
+}
+
+inline std::string_view numberText(od::value& v) { return TrimSpace(v.raw_json_token()); }
+
+// Consumes a value that no field takes, so that malformed content fails as anywhere else.
+Error skipValue(od::value& v, int depth);
+
+// Decodes the members of obj into the record that table describes.
+Error readFields(od::object& obj, void* record, const TableOps& table, int depth);
+
+// The text of a key as it stands between its quotes, when it holds no escape: it then equals
+// the key's value and needs no copy.
+inline std::optional<std::string_view> plainKey(const od::raw_json_string& key) {
+  const char* p = key.raw();
+  std::size_t n = 0;
+  // The indexer has made sure that every string is closed.
+  while (p[n] != '"') {
+    if (p[n] == '\\') return std::nullopt;
+    ++n;
+  }
+  return std::string_view(p, n);
+}
+
+template <class Object, class OnMember>
+Error forEachMember(Object& obj, OnMember&& onMember) {
+  for (auto member : obj) {
+    od::field field;
+    if (auto code = std::move(member).get(field)) return invalid(code);
+    std::string_view key;
+    if (auto plain = plainKey(field.key())) {
+      key = *plain;
+    } else if (auto code = field.unescaped_key().get(key)) {
+      return invalid(code);
+    }
+    if (Error err = onMember(key, field.value())) return atPath(err, key);
+  }
+  return {};
+}
+
+inline bool isJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// The contents of a string value that holds no escape, read from the input without copying;
+// nothing when the value is no string or holds escapes. The value stays unread.
+inline std::optional<std::string_view> plainString(od::value& v) {
+  // The token runs to the next structural character, so only white space can follow the quote.
+  std::string_view token = v.raw_json_token();
+  if (token.empty() || token.front() != '"') return std::nullopt;
+  std::size_t end = token.size();
+  while (end > 1 && isJsonSpace(token[end - 1])) --end;
+  if (end < 2 || token[end - 1] != '"') return std::nullopt;
+  std::string_view contents = token.substr(1, end - 2);
+  if (contents.find('\\') != std::string_view::npos) return std::nullopt;
+  return contents;
+}
+
+template <class OnItem>
+Error forEachItem(od::array& arr, OnItem&& onItem) {
+  std::size_t index = 0;
+  for (auto element : arr) {
+    od::value item;
+    if (auto code = element.get(item)) return invalid(code);
+    if (Error err = onItem(item)) return atPath(err, std::to_string(index));
+    ++index;
+  }
+  return {};
+}
+
+}  // namespace decoding
+
+// Builds JsonIn values around the parser's cursors.
+struct JsonInAccess {
+  static JsonIn Blank() { return JsonIn(); }
+  static void Set(JsonIn& in, const od::value& v, int depth) {
+    static_assert(sizeof(od::value) <= sizeof(in.value_) && alignof(od::value) <= alignof(JsonIn));
+    ::new (static_cast<void*>(in.value_)) od::value(v);
+    in.depth_ = depth;
+  }
+  static od::value& Value(JsonIn& in) { return *std::launder(reinterpret_cast<od::value*>(in.value_)); }
+};
+
+}  // namespace platform::openapi
