@@ -35,7 +35,7 @@ struct TimedServer {
           std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
     });
   }
-  std::string address() const { return "127.0.0.1:" + std::to_string(server.port()); }
+  std::string address() { return "127.0.0.1:" + std::to_string(server.port()); }
 };
 
 void report(benchmark::State& state, TimedServer& srv, std::chrono::steady_clock::time_point start) {

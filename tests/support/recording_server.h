@@ -74,7 +74,7 @@ class RecordingServer {
   }
   // Distinct client connections that have sent a request.
   std::size_t Connections() const { return server_.Connections(); }
-  std::string Address() const { return "127.0.0.1:" + std::to_string(server_.port()); }
+  std::string Address() { return "127.0.0.1:" + std::to_string(server_.port()); }
   httplib::Server& server() { return server_.server(); }
 
  private:
