@@ -6,6 +6,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,8 +74,8 @@ platform::Result<OK<Op>> Call(platform::http::openapi::ClientTransport* transpor
                               const platform::http::openapi::ClientAuthInfoWriter* authInfo,
                               const std::vector<ClientOption>& options) {
   using Status = typename Op::Status;
-  typename Op::ParamsT fresh;
-  if (params == nullptr) params = &fresh;
+  std::optional<typename Op::ParamsT> fresh;
+  if (params == nullptr) params = &fresh.emplace();
   if (transport == nullptr)
     return platform::Fail(platform::NewError("no transport for operation " + std::string(Op::ID)));
   Reader<Op> reader(formats);

@@ -147,12 +147,9 @@ void ClearParams(P& p) {
   p = std::move(fresh);
 }
 
-// The ways a parameter record starts: the default time-out; a given time-out; a context that
-// governs cancellation (no time-out); another HTTP client (no time-out).
-template <class P>
-P NewParams() {
-  return P{};
-}
+// The other ways a parameter record starts (a default-constructed one has the default
+// time-out): a given time-out; a context that governs cancellation (no time-out); another HTTP
+// client (no time-out).
 template <class P>
 P NewParamsWithTimeout(platform::http::Duration timeout) {
   P p;
