@@ -170,3 +170,55 @@ TEST(Startup, MissingConfigFileIsNoError) {
 
 }  // namespace
 }  // namespace qel::testing
+
+namespace qel::testing {
+namespace {
+
+// Client credentials in the environment pass the gate without any request.
+const std::vector<std::string> kClientCredentials = {"YRT_CLIENT_ID=ci", "YRT_CLIENT_SECRET=s3cr3t"};
+
+const std::string kAppsHelp =
+    "Usage: qel apps <subcommand> [options]\n\n"
+    "  Lists all active apps within the organization,\n"
+    "  if no subcommand is specified.\n\n"
+    "Options:\n\n"
+    "  --organization string, -o string  YRT Organization that the app is in\n"
+    "  --project string, -p string       YRT Project that the app is in\n"
+    "  --format string, -f string        The output format you would like (json)\n\n"
+    "Subcommands:\n"
+    "    create    Creates a new app in the project\n"
+    "    delete    Deletes an app in the project\n"
+    "    get       Returns an app in the project\n"
+    "    update    Updates an app description in the project\n";
+
+TEST(StartupWithClientCredentials, InvalidFlagsBeforeTheSubcommand) {
+  QelSandbox box;
+  auto r = box.Run({"-x", "apps"}, kClientCredentials);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "Invalid flags before the subcommand. If these flags are for\n"
+            "the subcommand, please put them after the subcommand.\n\n" +
+                kAppsHelp);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(StartupWithClientCredentials, CommandHelpListsSubcommands) {
+  QelSandbox box;
+  auto r = box.Run({"apps", "-h"}, kClientCredentials);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, kAppsHelp);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(StartupWithClientCredentials, OnlyOneOfThePairIsNotALogin) {
+  QelSandbox box;
+  auto r = box.Run({"apps"}, {"YRT_CLIENT_ID=ci"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kNotLoggedIn);
+  r = box.Run({"apps"}, {"YRT_CLIENT_ID=", "YRT_CLIENT_SECRET=s3cr3t"});
+  EXPECT_EQ(r.status, 1) << "an empty ID makes the configuration invalid";
+  EXPECT_EQ(r.out, kNotLoggedIn);
+}
+
+}  // namespace
+}  // namespace qel::testing
