@@ -240,6 +240,7 @@ Result<Response> CurlConn::Exchange(const Request& request, const std::string& p
     return Fail(NewError(errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(*code)));
   }
   reusable_ = !EqualFold(received.response.header.Get("Connection"), "close");
+  received.response.body.reserve(received.response.body.size() + kBodySpare);
   return std::move(received.response);
 }
 

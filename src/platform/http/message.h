@@ -23,6 +23,9 @@ struct Request {
   static Result<Request> New(std::string method, std::string_view url, std::string body = "");
 };
 
+// Spare capacity a received body keeps past its end.
+inline constexpr std::size_t kBodySpare = 64;
+
 // A complete answer: the body has been read to its end.
 struct Response {
   int statusCode = 0;
@@ -31,6 +34,8 @@ struct Response {
   // "HTTP/1.1", "HTTP/2".
   std::string proto;
   Header header;
+  // Received bodies keep kBodySpare readable bytes of capacity past their end, so a parser
+  // that reads ahead in blocks can work on them in place.
   std::string body;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/http/message.h"
 
 namespace platform::http::openapi {
 
@@ -19,6 +20,9 @@ class ClientResponse {
   virtual std::string GetHeader(std::string_view name) const = 0;
   virtual std::vector<std::string> GetHeaders(std::string_view name) const = 0;
   virtual std::string_view Body() const = 0;
+  // Whether at least kBodySpare bytes past the body's end are readable memory, so a decoder
+  // may read ahead in place instead of copying the body first.
+  virtual bool BodyHasSpare() const { return false; }
 };
 
 // Decodes one JSON document: receives the text of exactly one JSON value (leading white space

@@ -22,6 +22,7 @@ class ResponseView final : public ClientResponse {
   std::string GetHeader(std::string_view name) const override { return r_.header.Get(name); }
   std::vector<std::string> GetHeaders(std::string_view name) const override { return r_.header.Values(name); }
   std::string_view Body() const override { return r_.body; }
+  bool BodyHasSpare() const override { return r_.body.capacity() >= r_.body.size() + kBodySpare; }
 
  private:
   const Response& r_;

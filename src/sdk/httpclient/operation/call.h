@@ -27,17 +27,23 @@ using ClientOption = std::function<void(platform::http::openapi::ClientOperation
 inline constexpr std::string_view kUnexpectedSuccess =
     "unexpected success response: content available as default response in error";
 
-// Decodes the first JSON value of body into a fresh record (an empty body leaves it empty).
+static_assert(platform::http::kBodySpare >= platform::openapi::kInputPadding);
+
+// Decodes the first JSON value of the answer's body into a fresh record (an empty body leaves
+// it empty); a body with spare capacity is decoded in place.
 template <platform::openapi::Model R>
-platform::Error DecodePayload(const platform::http::openapi::Consumer& consumer, std::string_view body,
-                              std::shared_ptr<R>& out) {
+platform::Error DecodePayload(const platform::http::openapi::Consumer& consumer,
+                              const platform::http::openapi::ClientResponse& response, std::shared_ptr<R>& out) {
   out = std::make_shared<R>();
-  return consumer.Consume(body, [&out](std::string_view json) { return platform::openapi::DecodeInto(json, *out); });
+  const platform::openapi::DecodeOptions options{.paddedInput = response.BodyHasSpare()};
+  return consumer.Consume(response.Body(), [&out, &options](std::string_view json) {
+    return platform::openapi::DecodeInto(json, *out, options);
+  });
 }
 
 // Decodes a free-form value (an empty body leaves it null).
-platform::Error DecodePayload(const platform::http::openapi::Consumer& consumer, std::string_view body,
-                              platform::json::Value& out);
+platform::Error DecodePayload(const platform::http::openapi::Consumer& consumer,
+                              const platform::http::openapi::ClientResponse& response, platform::json::Value& out);
 
 // 200 gives the success answer; any other status the default answer with its status body,
 // as the result for 2xx and as the error otherwise. Decoding errors are returned as they are.
@@ -54,11 +60,11 @@ class Reader final : public platform::http::openapi::ClientResponseReader {
                                           const platform::http::openapi::Consumer& consumer) const override {
     if (response.Code() == 200) {
       OK<Op> ok;
-      if (platform::Error err = DecodePayload(consumer, response.Body(), ok.Payload)) return platform::Fail(err);
+      if (platform::Error err = DecodePayload(consumer, response, ok.Payload)) return platform::Fail(err);
       return std::any(std::move(ok));
     }
     auto answer = std::make_shared<Default<Op>>(response.Code());
-    if (platform::Error err = DecodePayload(consumer, response.Body(), answer->Payload)) return platform::Fail(err);
+    if (platform::Error err = DecodePayload(consumer, response, answer->Payload)) return platform::Fail(err);
     std::shared_ptr<const StatusAnswer<Status>> held = std::move(answer);
     if (response.Code() / 100 == 2) return std::any(std::move(held));
     return platform::Fail(AsError(std::move(held)));

@@ -37,10 +37,10 @@ std::string DefaultText(std::string_view method, std::string_view path, int code
   return fmt::format("[{} {}][{}] {} default  {}", method, path, code, id, payload);
 }
 
-Error DecodePayload(const platform::http::openapi::Consumer& consumer, std::string_view body,
-                    platform::json::Value& out) {
+Error DecodePayload(const platform::http::openapi::Consumer& consumer,
+                    const platform::http::openapi::ClientResponse& response, platform::json::Value& out) {
   out = platform::json::Value();
-  return consumer.Consume(body, [&out](std::string_view json) -> Error {
+  return consumer.Consume(response.Body(), [&out](std::string_view json) -> Error {
     auto value = platform::openapi::DecodeFreeForm(json);
     if (!value) return value.error();
     out = std::move(*value);
