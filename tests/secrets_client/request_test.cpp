@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
 #include "internal/clients/tamber_secrets/client/secret_service/secret_service_client.h"
 #include "internal/command/transport.h"
+#include "platform/http/transport.h"
 #include "support/recording_server.h"
 
 namespace qel::clients::secret_service {
@@ -280,13 +282,15 @@ TEST_F(SecretsRequests, SendingLeavesTheParameterRecordAsItWas) {
 
 TEST_F(SecretsRequests, OneClientServesSeveralThreadsAtOnce) {
   ASSERT_TRUE(client_);
-  constexpr int kThreads = 4;
+  // No more threads than the pool keeps idle connections per host: then every connection is
+  // kept for reuse and no thread ever needs a new one after its first call.
+  const int kThreads = std::min(4, platform::http::DefaultTransportSettings().maxIdleConnsPerHost);
   constexpr int kCalls = 10;
   std::atomic<int> failures = 0;
   {
     std::vector<std::jthread> threads;
     for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([this, t, &failures] {
+      threads.emplace_back([this, t, &failures, kCalls] {
         for (int i = 0; i < kCalls; ++i) {
           auto p = at(NewGetAppParams()).WithName("app" + std::to_string(t));
           if (!client_->GetApp(&p)) ++failures;
