@@ -52,12 +52,13 @@ std::string listSecretsBody(int count) {
   body = R"({"secrets":[)";
   for (int i = 0; i < count; ++i) {
     if (i > 0) body += ',';
-    fmt::format_to(std::back_inserter(body),
-                   R"({{"created_at":"2023-05-01T10:20:30.123Z","created_by":{{"email":"user{0}@example.com",)"
-                   R"("name":"user-{0}","type":"TYPE_USER"}},"latest_version":"{1}","name":"SECRET_{0:05d}",)"
-                   R"("sync_status":{{}},"version":{{"created_at":"2023-05-01T10:20:30.123Z","created_by":{{)"
-                   R"("email":"user{0}@example.com","name":"user-{0}","type":"TYPE_USER"}},"type":"kv","version":"{1}"}}}})",
-                   i, i % 7 + 1);
+    fmt::format_to(
+        std::back_inserter(body),
+        R"({{"created_at":"2023-05-01T10:20:30.123Z","created_by":{{"email":"user{0}@example.com",)"
+        R"("name":"user-{0}","type":"TYPE_USER"}},"latest_version":"{1}","name":"SECRET_{0:05d}",)"
+        R"("sync_status":{{}},"version":{{"created_at":"2023-05-01T10:20:30.123Z","created_by":{{)"
+        R"("email":"user{0}@example.com","name":"user-{0}","type":"TYPE_USER"}},"type":"kv","version":"{1}"}}}})",
+        i, i % 7 + 1);
   }
   body += "]}";
   return body;
@@ -81,7 +82,8 @@ void run(benchmark::State& state, bool padded, bool cold = false) {
     }
     std::size_t before = gLive;
     gPeak = before;
-    auto resp = qel::clients::models::Decode<qel::clients::models::Secrets20221201ListAppSecretsResponse>(text, options);
+    auto resp =
+        qel::clients::models::Decode<qel::clients::models::Secrets20221201ListAppSecretsResponse>(text, options);
     if (!resp || resp->Secrets->size() != 10000) {
       state.SkipWithError("decoding failed");
       break;
@@ -159,4 +161,3 @@ void operator delete(void* p, std::size_t) noexcept { uncounted(p); }
 void operator delete[](void* p, std::size_t) noexcept { uncounted(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { uncounted(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { uncounted(p); }
-

@@ -25,7 +25,8 @@ Running start(std::size_t secrets, int threads) {
   Running r{std::make_unique<devserver::Server>(o), {}, {}, {}};
   if (!r.server->Start()) return r;
   r.token = r.server->IssueAccessToken("bench", {"", "bench", "TYPE_SERVICE"});
-  std::string base = "/secrets/2022-12-01/organizations/" + r.server->OrganizationId() + "/projects/" + r.server->ProjectId();
+  std::string base =
+      "/secrets/2022-12-01/organizations/" + r.server->OrganizationId() + "/projects/" + r.server->ProjectId();
   r.openPath = base + "/apps/bulk/open";
   r.appsPath = base + "/apps/bulk";
   return r;

@@ -50,10 +50,12 @@ void BM_OperationRoundTrip(benchmark::State& state) {
   srv.server().Get(R"(/secrets/.*)", [&](const httplib::Request&, httplib::Response& res) {
     auto start = std::chrono::steady_clock::now();
     res.set_content(R"({"secrets":[{"name":"DB_URL","version":"1"}]})", "application/json");
-    handlerNanos += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    handlerNanos +=
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
   });
   http::openapi::Runtime rt("127.0.0.1:" + std::to_string(srv.port()), "", {"http"});
-  rt.SetTransport(std::make_shared<oauth2::Transport>(http::DefaultPooledTransport(), std::make_shared<StaticSource>()));
+  rt.SetTransport(
+      std::make_shared<oauth2::Transport>(http::DefaultPooledTransport(), std::make_shared<StaticSource>()));
   Params params;
   Reader reader;
   http::openapi::ClientOperation op;

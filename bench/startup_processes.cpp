@@ -19,7 +19,6 @@
 
 namespace {
 
-
 // Runs the program with its output discarded and returns its exit status.
 int run(const std::vector<std::string>& argv, char** envp) {
   std::vector<char*> args;
@@ -52,8 +51,7 @@ struct LoggedInHome {
     envp.push_back(nullptr);
     const auto now = std::chrono::system_clock::now();
     platform::os::MapEnvironment menv({"HOME=" + dir});
-    (void)sdk::auth::Write({"h.p.s", "refresh", now + std::chrono::hours(23), now + std::chrono::hours(23)}, menv,
-                           now);
+    (void)sdk::auth::Write({"h.p.s", "refresh", now + std::chrono::hours(23), now + std::chrono::hours(23)}, menv, now);
   }
   ~LoggedInHome() { std::filesystem::remove_all(dir); }
 };

@@ -17,3 +17,16 @@ elseif(QEL_SANITIZE STREQUAL "fuzzer")
 elseif(NOT QEL_SANITIZE STREQUAL "")
   message(FATAL_ERROR "unknown QEL_SANITIZE value: ${QEL_SANITIZE}")
 endif()
+
+# Formatting: `cmake --build --preset default --target format` rewrites the sources,
+# `--target format-check` fails when a file is not formatted.
+find_program(CLANG_FORMAT clang-format)
+if(CLANG_FORMAT)
+  file(GLOB_RECURSE qel_format_sources CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h ${CMAKE_SOURCE_DIR}/tests/*.cpp ${CMAKE_SOURCE_DIR}/tests/*.h
+    ${CMAKE_SOURCE_DIR}/tools/*.cpp ${CMAKE_SOURCE_DIR}/tools/*.h ${CMAKE_SOURCE_DIR}/bench/*.cpp
+    ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
+  add_custom_target(format COMMAND ${CLANG_FORMAT} -i ${qel_format_sources} COMMENT "Formatting the sources")
+  add_custom_target(format-check COMMAND ${CLANG_FORMAT} --dry-run --Werror ${qel_format_sources}
+    COMMENT "Checking the formatting")
+endif()

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string written = FormatDateTime(*parsed);
   auto again = ParseDateTime(written);
   if (!again) std::abort();
-  DateTime truncated = DateTime::FromUnix(parsed->UnixSeconds(), parsed->Nanos() / 1'000'000 * 1'000'000,
-                                          parsed->OffsetSeconds());
+  DateTime truncated =
+      DateTime::FromUnix(parsed->UnixSeconds(), parsed->Nanos() / 1'000'000 * 1'000'000, parsed->OffsetSeconds());
   if (!(*again == truncated) || FormatDateTime(*again) != written) std::abort();
   return 0;
 }

@@ -25,7 +25,8 @@ void RoundTrip(std::string_view text) {
   if (platform::openapi::ContextValidate(first, Background{})) std::abort();
   (void)platform::openapi::DebugString(first);
   R replaced;
-  if (platform::openapi::UnmarshalBinary(replaced, written) || platform::openapi::ToJSON(replaced) != written) std::abort();
+  if (platform::openapi::UnmarshalBinary(replaced, written) || platform::openapi::ToJSON(replaced) != written)
+    std::abort();
 }
 
 using Decoder = void (*)(std::string_view);

@@ -7,7 +7,7 @@ namespace qel::entry {
 // as they are (the platform environment variables are then not read); otherwise only a still
 // valid cached login counts.
 platform::Result<std::unique_ptr<sdk::config::YRTConfig>> buildPlatformConfig(const command::Config& settings,
-                                                                               const platform::os::Environment& env) {
+                                                                              const platform::os::Environment& env) {
   std::vector<sdk::config::Option> options{sdk::config::WithLoggingSuppressed()};
   if (!settings.ClientID.empty() && !settings.ClientSecret.empty()) {
     options.push_back(sdk::config::WithClientCredentials(settings.ClientID, settings.ClientSecret));

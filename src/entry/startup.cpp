@@ -14,8 +14,8 @@
 namespace qel::entry {
 
 bool isTopLevelCmd(const std::vector<std::string>& args) {
-  static constexpr std::array<std::string_view, 6> kTopLevel = {"-h", "-v", "--help", "version", "-version",
-                                                                "--version"};
+  static constexpr std::array<std::string_view, 6> kTopLevel = {"-h",      "-v",       "--help",
+                                                                "version", "-version", "--version"};
   return args.size() == 1 && std::find(kTopLevel.begin(), kTopLevel.end(), args[0]) != kTopLevel.end();
 }
 
@@ -53,8 +53,12 @@ int Main(Process& process) {
     return 1;
   }
 
-  command::Shared shared{.ui = &ui, .config = &settings, .yrt = yrt.get(), .flagOutput = &process.err,
-                         .env = &process.env, .workDir = process.workDir};
+  command::Shared shared{.ui = &ui,
+                         .config = &settings,
+                         .yrt = yrt.get(),
+                         .flagOutput = &process.err,
+                         .env = &process.env,
+                         .workDir = process.workDir};
   auto table = command::MakeCommands(shared);
   if (!table) {
     ui.Error("Unable to setup command from provided configuration");
@@ -62,8 +66,7 @@ int Main(Process& process) {
   }
 
   parseVersionFlag(args);
-  platform::cli::RunResult result =
-      platform::cli::Run(args, *table, platform::cli::BasicHelpFunc("qel"), process.err);
+  platform::cli::RunResult result = platform::cli::Run(args, *table, platform::cli::BasicHelpFunc("qel"), process.err);
   if (result.err) {
     process.err << fmt::format("Error executing qel: {}\n", result.err.Text());
     process.err.flush();

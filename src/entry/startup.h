@@ -31,7 +31,7 @@ void parseVersionFlag(std::vector<std::string>& args);
 
 // Builds the platform configuration for start-up, never with a browser login.
 platform::Result<std::unique_ptr<sdk::config::YRTConfig>> buildPlatformConfig(const command::Config& settings,
-                                                                               const platform::os::Environment& env);
+                                                                              const platform::os::Environment& env);
 
 // Start-up: load the configuration, build the platform configuration, apply the login gate,
 // build the command table and dispatch. Returns the exit status.

@@ -25,8 +25,7 @@ Error NewError(std::string text) {
 }
 
 Error NewErrorWithPayload(std::string text, std::any payload) {
-  return Error(
-      std::make_shared<const Error::Node>(Error::Node{std::move(text), nullptr, std::move(payload)}));
+  return Error(std::make_shared<const Error::Node>(Error::Node{std::move(text), nullptr, std::move(payload)}));
 }
 
 Error Wrap(std::string_view format, const Error& cause) {

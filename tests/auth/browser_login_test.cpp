@@ -150,9 +150,9 @@ TEST_F(LoginFixture, AuthorizationURLCarriesSortedParametersWithPKCE) {
     names.push_back(pair.substr(0, eq));
     values[pair.substr(0, eq)] = pair.substr(eq + 1);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"access_type", "audience", "client_id", "code_challenge",
-                                             "code_challenge_method", "redirect_uri", "response_type", "scope",
-                                             "state"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"access_type", "audience", "client_id", "code_challenge", "code_challenge_method",
+                                      "redirect_uri", "response_type", "scope", "state"}));
   EXPECT_EQ(values["access_type"], "offline");
   EXPECT_EQ(values["audience"], "https%3A%2F%2Fapi.test");
   EXPECT_EQ(values["client_id"], idp.settings.clientId);
@@ -230,8 +230,9 @@ TEST_F(LoginFixture, PortInUseFailsBeforeTheBrowserIsOpened) {
   auto browser = std::make_shared<StandInBrowser>(idp, Act::Consent);
   auto token = login(browser);
   ASSERT_FALSE(token);
-  EXPECT_EQ(token.error().Text(),
-            fmt::format("failed to start callback server: listen tcp 127.0.0.1:{}: bind: address already in use", port));
+  EXPECT_EQ(
+      token.error().Text(),
+      fmt::format("failed to start callback server: listen tcp 127.0.0.1:{}: bind: address already in use", port));
   EXPECT_TRUE(browser->urls.empty()) << "nobody may be sent to a sign-in page whose answer cannot arrive";
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(sigintHandler(), SIG_DFL);

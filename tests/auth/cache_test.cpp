@@ -83,9 +83,9 @@ TEST(CacheRead, JwtShape) {
     bool ok;
   };
   const Case cases[] = {
-      {"a.b.c", true},          {"..", true},           {"Az09-_.x-_.Q", true}, {"abc", false},
-      {"a.b", false},           {"a.b.c.d", false},     {"a.b=.c", false},      {"a+.b.c", false},
-      {"a.b.c\n", false},       {"a.b/c.d", false},     {"a .b.c", false},      {"ä.b.c", false},
+      {"a.b.c", true},    {"..", true},       {"Az09-_.x-_.Q", true}, {"abc", false},
+      {"a.b", false},     {"a.b.c.d", false}, {"a.b=.c", false},      {"a+.b.c", false},
+      {"a.b.c\n", false}, {"a.b/c.d", false}, {"a .b.c", false},      {"ä.b.c", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isJwtShaped(c.token), c.ok) << c.token;
 }
@@ -132,8 +132,8 @@ TEST_F(CacheFixture, TestModeMovesTheFile) {
     std::string dir;
   };
   const Case cases[] = {
-      {"true", "yrttest"}, {"TRUE", ".config/yrt"}, {"1", ".config/yrt"}, {"", ".config/yrt"},
-      {std::nullopt, ".config/yrt"},
+      {"true", "yrttest"}, {"TRUE", ".config/yrt"},       {"1", ".config/yrt"},
+      {"", ".config/yrt"}, {std::nullopt, ".config/yrt"},
   };
   for (const auto& c : cases) {
     platform::os::MapEnvironment e{{"HOME=" + home.path()}};
@@ -166,10 +166,12 @@ TEST_F(CacheFixture, FileFormat) {
     std::string want;
   };
   const Case cases[] = {
-      {"all fields", {"a.b.c", "r<&>", sampleTime(), sampleTime() + 90min},
+      {"all fields",
+       {"a.b.c", "r<&>", sampleTime(), sampleTime() + 90min},
        R"({"access_token":"a.b.c","refresh_token":"r\u003c\u0026\u003e","access_token_expiry":)"
        R"("2026-01-01T00:00:00.1234567Z","session_expiry":"2026-01-01T01:30:00.1234567Z"})"},
-      {"empty tokens left out, zero times written as year 1", {},
+      {"empty tokens left out, zero times written as year 1",
+       {},
        R"({"access_token_expiry":"0001-01-01T00:00:00Z","session_expiry":"0001-01-01T00:00:00Z"})"},
   };
   for (const auto& c : cases) {

@@ -21,8 +21,10 @@ TEST(CallbackEndpoint, FirstRequestDecides) {
   const std::string state = "the-state";
   const Case cases[] = {
       {"code and state", {{"code", "c1"}, {"state", state}}, kLoginSucceededPage, "c1"},
-      {"first of repeated values", {{"code", "c1"}, {"code", "c2"}, {"state", state}, {"state", "x"}},
-       kLoginSucceededPage, "c1"},
+      {"first of repeated values",
+       {{"code", "c1"}, {"code", "c2"}, {"state", state}, {"state", "x"}},
+       kLoginSucceededPage,
+       "c1"},
       {"no code", {{"state", state}}, kLoginFailedPage, ""},
       {"empty code", {{"code", ""}, {"state", state}}, kLoginFailedPage, ""},
       {"wrong state", {{"code", "c1"}, {"state", "other"}}, kLoginFailedPage, ""},

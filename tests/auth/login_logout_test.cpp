@@ -33,15 +33,17 @@ struct CommandFixture : ::testing::Test {
   TokenEndpoint idp{qel::authtest::PublicClient()};
   TempDir home;
   std::uint16_t port = qel::authtest::FreePort();
-  platform::os::MapEnvironment env{{"HOME=" + home.path(), "YRT_AUTH_URL=" + idp.BaseURL(), "YRT_AUTH_TLS=insecure",
-                                    "YRT_OAUTH_CLIENT_ID=cli"}};
+  platform::os::MapEnvironment env{
+      {"HOME=" + home.path(), "YRT_AUTH_URL=" + idp.BaseURL(), "YRT_AUTH_TLS=insecure", "YRT_OAUTH_CLIENT_ID=cli"}};
   std::ostringstream out;
   std::ostringstream flagErr;
   std::istringstream in;
   platform::term::Ui ui{out, in};
   Config settings;
 
-  Shared shared() { return Shared{.ui = &ui, .config = &settings, .yrt = nullptr, .flagOutput = &flagErr, .env = &env}; }
+  Shared shared() {
+    return Shared{.ui = &ui, .config = &settings, .yrt = nullptr, .flagOutput = &flagErr, .env = &env};
+  }
 
   int login(std::vector<std::string> args, std::shared_ptr<RecordingBrowser> browser,
             std::chrono::milliseconds wait = 20s) {
@@ -74,7 +76,9 @@ TEST_F(CommandFixture, ArgumentsAreRefused) {
       {"login", {"extra"}, "", loginHelp},
       {"login", {"-x"}, "flag provided but not defined: -x\n", loginHelp + "flag provided but not defined: -x\n"},
       {"logout", {"extra"}, "", logoutHelp},
-      {"logout", {"--all"}, "flag provided but not defined: -all\n",
+      {"logout",
+       {"--all"},
+       "flag provided but not defined: -all\n",
        logoutHelp + "flag provided but not defined: -all\n"},
   };
   for (const auto& c : cases) {

@@ -34,7 +34,9 @@ struct SessionFixture : ::testing::Test {
   SessionFixture() { platform::log::SetOutput(&log); }
   ~SessionFixture() override { platform::log::SetOutput(&std::cerr); }
 
-  SessionContext context() { return SessionContext{nullptr, &env, [t = now] { return t; }}; }
+  SessionContext context() {
+    return SessionContext{nullptr, &env, [t = now] { return t; }};
+  }
 
   void cache(Clock::time_point accessExpiry, Clock::time_point sessionExpiry) {
     ASSERT_FALSE(Write(Cache{"cached.access.token", "cached-refresh", accessExpiry, sessionExpiry}, env, now));

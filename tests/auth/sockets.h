@@ -36,7 +36,8 @@ class ListeningSocket {
     sockaddr_storage got{};
     socklen_t len = sizeof got;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&got), &len);
-    port_ = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&got)->sin6_port : reinterpret_cast<sockaddr_in*>(&got)->sin_port);
+    port_ =
+        ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&got)->sin6_port : reinterpret_cast<sockaddr_in*>(&got)->sin_port);
   }
   ~ListeningSocket() { Close(); }
   ListeningSocket(const ListeningSocket&) = delete;

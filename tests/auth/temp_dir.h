@@ -55,8 +55,7 @@ inline mode_t FileMode(const std::string& path) {
 }
 
 // Polls cond until it holds or the deadline passes; returns whether it held.
-inline bool WaitFor(const std::function<bool()>& cond,
-                    std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
+inline bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
   const auto until = std::chrono::steady_clock::now() + deadline;
   while (!cond()) {
     if (std::chrono::steady_clock::now() > until) return false;

@@ -36,7 +36,8 @@ struct SelfSignedCert {
     X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1,
+                               0);
     X509_set_issuer_name(cert, name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
@@ -142,11 +143,15 @@ class TokenEndpoint {
     const std::string basic = "Basic " + base64(settings.clientId + ":" + settings.clientSecret);
     const bool byHeader = r.authorization == basic;
     const bool byForm = r.Form("client_id") == settings.clientId &&
-                        (settings.clientSecret.empty() ? r.form.count("client_secret") == 0 : r.Form("client_secret") == settings.clientSecret);
+                        (settings.clientSecret.empty() ? r.form.count("client_secret") == 0
+                                                       : r.Form("client_secret") == settings.clientSecret);
     switch (settings.clientAuth) {
-      case ClientAuth::Basic: return byHeader;
-      case ClientAuth::Form: return byForm;
-      case ClientAuth::Either: return byHeader || byForm;
+      case ClientAuth::Basic:
+        return byHeader;
+      case ClientAuth::Form:
+        return byForm;
+      case ClientAuth::Either:
+        return byHeader || byForm;
     }
     return false;
   }
@@ -168,7 +173,8 @@ class TokenEndpoint {
   // The sign-in page of a user who agrees at once: straight back to the redirect URL.
   void consent(const httplib::Request& req, httplib::Response& res) {
     ++consents_;
-    if (req.get_param_value("client_id") != settings.clientId || req.get_param_value("code_challenge_method") != "S256") {
+    if (req.get_param_value("client_id") != settings.clientId ||
+        req.get_param_value("code_challenge_method") != "S256") {
       res.status = 400;
       return;
     }

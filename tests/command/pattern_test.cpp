@@ -67,8 +67,12 @@ TEST(MakeCommands, ProfileFillsEmptyIDs) {
 }
 
 TEST(Pattern, ParseErrorIsEchoedOnlyByEchoingCommands) {
-  for (auto [name, echoes] : {std::pair{"apps", true}, {"apps get", false}, {"secrets get", true},
-                              {"secrets versions", false}, {"config init", false}, {"run", true}}) {
+  for (auto [name, echoes] : {std::pair{"apps", true},
+                              {"apps get", false},
+                              {"secrets get", true},
+                              {"secrets versions", false},
+                              {"config init", false},
+                              {"run", true}}) {
     Harness h;
     EXPECT_EQ(h.run(name, {"-zz"}), 1) << name;
     EXPECT_EQ(h.err.str(), "flag provided but not defined: -zz\n") << name;

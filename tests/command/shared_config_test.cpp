@@ -81,8 +81,8 @@ TEST(SettingsProfileDefaults, FillOnlyEmptyIDs) {
 
 TEST(LoadEnvConfig, EnvironmentOverlaysTheFile) {
   config::Config file{"fp", "fo", "fa"};
-  platform::os::MapEnvironment env({"QEL_ORGANIZATION_ID=", "QEL_APPLICATION_NAME= spaced ", "YRT_CLIENT_ID=id",
-                                    "QEL_OUTPUT_FORMAT=json"});
+  platform::os::MapEnvironment env(
+      {"QEL_ORGANIZATION_ID=", "QEL_APPLICATION_NAME= spaced ", "YRT_CLIENT_ID=id", "QEL_OUTPUT_FORMAT=json"});
   auto cfg = LoadEnvConfig(&file, env);
   ASSERT_TRUE(cfg);
   EXPECT_EQ(*cfg, (Config{"fp", "", " spaced ", "id", "", "json"}));

@@ -3,8 +3,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -55,8 +55,7 @@ TEST(ParseConfig, RejectedFiles) {
       {"array", "[]", "cannot decode array into the configuration record"},
       {"string", "\"x\"", "cannot decode string into the configuration record"},
       {"number for a text", R"({"project_id":5})", "cannot decode number into the text field \"project_id\""},
-      {"bool for a text", R"({"organization_id":true})",
-       "cannot decode bool into the text field \"organization_id\""},
+      {"bool for a text", R"({"organization_id":true})", "cannot decode bool into the text field \"organization_id\""},
       {"object for a text", R"({"application_name":{}})",
        "cannot decode object into the text field \"application_name\""},
       {"truncated", R"({"project_id":"p")", nullptr},
@@ -81,7 +80,8 @@ TEST(ParseConfig, TypeErrorKeepsWhatWasDecoded) {
 TEST(Encode, CompactInFixedOrderWithoutEmptyMembers) {
   EXPECT_EQ(Encode({}), "{}");
   EXPECT_EQ(Encode({"", "org", ""}), R"({"organization_id":"org"})");
-  EXPECT_EQ(Encode({"p", "o", "a<&>"}), R"({"project_id":"p","organization_id":"o","application_name":"a\u003c\u0026\u003e"})");
+  EXPECT_EQ(Encode({"p", "o", "a<&>"}),
+            R"({"project_id":"p","organization_id":"o","application_name":"a\u003c\u0026\u003e"})");
 }
 
 TEST(ExpandTilde, Table) {
@@ -91,9 +91,15 @@ TEST(ExpandTilde, Table) {
     const char* out;  // nullptr: fails
   };
   const Case cases[] = {
-      {"", ""},           {"rel/x", "rel/x"},          {"/abs/~", "/abs/~"},
-      {"~", "/home/u"},   {"~/", "/home/u"},           {"~/a//b/./c", "/home/u/a/b/c"},
-      {"~\\x", "/home/u/\\x"}, {"~user/x", nullptr},   {"~user", nullptr},
+      {"", ""},
+      {"rel/x", "rel/x"},
+      {"/abs/~", "/abs/~"},
+      {"~", "/home/u"},
+      {"~/", "/home/u"},
+      {"~/a//b/./c", "/home/u/a/b/c"},
+      {"~\\x", "/home/u/\\x"},
+      {"~user/x", nullptr},
+      {"~user", nullptr},
   };
   for (const Case& c : cases) {
     auto r = expandTilde(env, c.in);

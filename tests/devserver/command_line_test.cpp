@@ -5,19 +5,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <httplib.h>
 #include "devserver/command_line.h"
 #include "devserver/crypto.h"
 #include "devserver/server.h"
 #include "temp_dir.h"
-#include <httplib.h>
 
 namespace devserver::testing {
 namespace {
 
 TEST(CommandLine, ParsesFlagsIntoOptions) {
-  auto cl = ParseCommandLine({"--api-port=0", "--auth-port", "9443", "--api-tls", "--client", "a:s", "--client=b:t:form-only",
-                              "--client", "pub", "--token-lifetime", "5", "--no-auto-consent", "--bulk-secrets", "10000",
-                              "--bulk-bytes=40", "--state", "s.json", "--request-log", "r.jsonl"});
+  auto cl =
+      ParseCommandLine({"--api-port=0", "--auth-port", "9443", "--api-tls", "--client", "a:s", "--client=b:t:form-only",
+                        "--client", "pub", "--token-lifetime", "5", "--no-auto-consent", "--bulk-secrets", "10000",
+                        "--bulk-bytes=40", "--state", "s.json", "--request-log", "r.jsonl"});
   ASSERT_TRUE(cl) << cl.error().Text();
   const Options& o = cl->options;
   EXPECT_EQ(o.authPort, 9443);
@@ -36,14 +37,21 @@ TEST(CommandLine, ParsesFlagsIntoOptions) {
 
 TEST(CommandLine, RejectsBadFlags) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--nope"}, {"--api-port"}, {"--api-port", "http"}, {"--api-port", "70000"}, {"--client", "a:s:sideways"},
-      {"--client", ":s"}, {"--cert", "c.pem"}, {"--token-lifetime", "0"},
+      {"--nope"},
+      {"--api-port"},
+      {"--api-port", "http"},
+      {"--api-port", "70000"},
+      {"--client", "a:s:sideways"},
+      {"--client", ":s"},
+      {"--cert", "c.pem"},
+      {"--token-lifetime", "0"},
   };
   for (const auto& args : cases) EXPECT_FALSE(ParseCommandLine(args)) << args.front();
 }
 
 TEST(ShellExports, QuotesValuesForTheShell) {
-  EXPECT_EQ(ShellExports({{"A", "plain"}, {"B", "it's $HOME `x`"}}), "export A='plain'\nexport B='it'\\''s $HOME `x`'\n");
+  EXPECT_EQ(ShellExports({{"A", "plain"}, {"B", "it's $HOME `x`"}}),
+            "export A='plain'\nexport B='it'\\''s $HOME `x`'\n");
 }
 
 // Reads the child's output until the ready line, with a deadline.
@@ -71,7 +79,8 @@ TEST(Executable, PrintsTheEnvironmentThenStopsOnSigterm) {
   if (pid == 0) {
     dup2(fds[1], 1);
     close(fds[0]);
-    execl(QEL_DEVSERVER_BINARY, "qel-devserver", "--ca-out", ca.c_str(), "--client", "ci:s3cr3t", static_cast<char*>(nullptr));
+    execl(QEL_DEVSERVER_BINARY, "qel-devserver", "--ca-out", ca.c_str(), "--client", "ci:s3cr3t",
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
@@ -88,8 +97,8 @@ TEST(Executable, PrintsTheEnvironmentThenStopsOnSigterm) {
   httplib::SSLClient c("127.0.0.1", port);
   c.set_ca_cert_path(ca.c_str());
   c.enable_server_certificate_verification(true);
-  auto res = c.Post("/oauth2/token", {{"Authorization", "Basic " + Base64Encode("ci:s3cr3t")}}, "grant_type=client_credentials",
-                    "application/x-www-form-urlencoded");
+  auto res = c.Post("/oauth2/token", {{"Authorization", "Basic " + Base64Encode("ci:s3cr3t")}},
+                    "grant_type=client_credentials", "application/x-www-form-urlencoded");
   ASSERT_TRUE(res) << httplib::to_string(res.error());
   EXPECT_EQ(res->status, 200);
 

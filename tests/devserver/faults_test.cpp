@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
-#include "temp_dir.h"
 #include "platform/os/file.h"
+#include "temp_dir.h"
 
 namespace devserver::testing {
 namespace {
@@ -13,7 +13,8 @@ class FaultsTest : public ServerTest {
     StartServer();
     token = FetchToken();
     ASSERT_EQ(Api("POST", SecretsBase() + "/apps", R"({"name":"web"})")->status, 200);
-    ASSERT_EQ(Api("POST", SecretsBase() + "/apps/web/kv", R"({"secret_name":"A","secret_value":"0123456789"})")->status, 200);
+    ASSERT_EQ(Api("POST", SecretsBase() + "/apps/web/kv", R"({"secret_name":"A","secret_value":"0123456789"})")->status,
+              200);
   }
 
   httplib::Result control(const std::string& method, const std::string& body = "") {
@@ -35,7 +36,9 @@ class FaultsTest : public ServerTest {
 
 TEST_F(FaultsTest, OneShotRuleAnswersOnceThenTheRealServiceAnswers) {
   ASSERT_EQ(control("POST", R"({"method":"GET","path":"/secrets/**/open","status":503,
-      "body":{"code":14,"message":"try later","details":[]},"times":1})")->status, 200);
+      "body":{"code":14,"message":"try later","details":[]},"times":1})")
+                ->status,
+            200);
   auto faulted = Api("GET", open());
   EXPECT_EQ(faulted->status, 503);
   EXPECT_EQ(faulted->body, R"({"code":14,"details":[],"message":"try later"})");
@@ -106,7 +109,8 @@ TEST_F(FaultsTest, ControlEndpointRejectsBadRulesAndWrongTokens) {
 TEST_F(ServerTest, FaultRulesFromAFileApplyToTheTokenEndpoint) {
   TempDir dir;
   std::string file = dir.File("faults.json");
-  ASSERT_FALSE(platform::os::WriteFileAtomic(file, R"({"rules":[{"method":"POST","path":"/oauth2/token","status":503,"times":1}]})"));
+  ASSERT_FALSE(platform::os::WriteFileAtomic(
+      file, R"({"rules":[{"method":"POST","path":"/oauth2/token","status":503,"times":1}]})"));
   Options o = BaseOptions();
   o.faultsFile = file;
   StartServer(o);

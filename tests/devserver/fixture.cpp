@@ -31,7 +31,8 @@ std::unique_ptr<httplib::Client> ServerTest::ApiClient() const {
 
 std::string ServerTest::FetchToken() {
   auto res = AuthClient()->Post("/oauth2/token", {{"Authorization", "Basic " + Base64Encode("ci:ci-secret")}},
-                                "grant_type=client_credentials&audience=https%3A%2F%2Fapi.example", "application/x-www-form-urlencoded");
+                                "grant_type=client_credentials&audience=https%3A%2F%2Fapi.example",
+                                "application/x-www-form-urlencoded");
   EXPECT_TRUE(res) << httplib::to_string(res.error());
   if (!res) return {};
   EXPECT_EQ(res->status, 200) << res->body;

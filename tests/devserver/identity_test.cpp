@@ -161,11 +161,15 @@ TEST_F(IdentityTest, CodesAreBoundToClientRedirectVerifierAndLifetime) {
     bool expire;
   };
   const Case cases[] = {
-      {"wrong verifier", [&](const std::string& c) { return exchangeForm(c, "not-the-verifier"); }, "login-app:", false},
+      {"wrong verifier", [&](const std::string& c) { return exchangeForm(c, "not-the-verifier"); },
+       "login-app:", false},
       {"missing verifier", [&](const std::string& c) { return exchangeForm(c); }, "login-app:", false},
-      {"other redirect", [&](const std::string& c) {
-         return "grant_type=authorization_code&code=" + c + "&redirect_uri=http%3A%2F%2Flocalhost%3A9%2Fcb&code_verifier=" + verifier;
-       }, "login-app:", false},
+      {"other redirect",
+       [&](const std::string& c) {
+         return "grant_type=authorization_code&code=" + c +
+                "&redirect_uri=http%3A%2F%2Flocalhost%3A9%2Fcb&code_verifier=" + verifier;
+       },
+       "login-app:", false},
       {"other client", [&](const std::string& c) { return exchangeForm(c, verifier); }, "ci:ci-secret", false},
       {"expired", [&](const std::string& c) { return exchangeForm(c, verifier); }, "login-app:", true},
   };
@@ -183,7 +187,8 @@ TEST_F(IdentityTest, CodesAreBoundToClientRedirectVerifierAndLifetime) {
 }
 
 TEST_F(IdentityTest, AuthorizationRequestsAreChecked) {
-  auto notLoopback = authorize("client_id=login-app&response_type=code&redirect_uri=http%3A%2F%2Fevil.example%2Fcb&state=s");
+  auto notLoopback =
+      authorize("client_id=login-app&response_type=code&redirect_uri=http%3A%2F%2Fevil.example%2Fcb&state=s");
   EXPECT_EQ(notLoopback->status, 400);
   EXPECT_FALSE(notLoopback->has_header("Location"));
   auto unknown = authorize("client_id=stranger&response_type=code&redirect_uri=" + FormEscape(kRedirect));
@@ -206,13 +211,19 @@ TEST_F(ServerTest, ApprovalPageWithoutAutomaticConsent) {
   const std::string marker = "name=\"consent\" value=\"";
   std::size_t at = page->body.find(marker);
   ASSERT_NE(at, std::string::npos) << page->body;
-  std::string consent = page->body.substr(at + marker.size(), page->body.find('"', at + marker.size()) - at - marker.size());
+  std::string consent =
+      page->body.substr(at + marker.size(), page->body.find('"', at + marker.size()) - at - marker.size());
 
-  auto approved = AuthClient()->Post("/oauth2/approve", "consent=" + consent + "&decision=approve", "application/x-www-form-urlencoded");
+  auto approved = AuthClient()->Post("/oauth2/approve", "consent=" + consent + "&decision=approve",
+                                     "application/x-www-form-urlencoded");
   ASSERT_EQ(approved->status, 302);
   std::string location = approved->get_header_value("Location");
   EXPECT_TRUE(location.starts_with(std::string(kRedirect) + "?code=")) << location;
-  EXPECT_EQ(AuthClient()->Post("/oauth2/approve", "consent=" + consent + "&decision=approve", "application/x-www-form-urlencoded")->status, 400)
+  EXPECT_EQ(
+      AuthClient()
+          ->Post("/oauth2/approve", "consent=" + consent + "&decision=approve", "application/x-www-form-urlencoded")
+          ->status,
+      400)
       << "a consent is answered once";
   ASSERT_TRUE(server->GeneratedClient());
 }
@@ -220,7 +231,8 @@ TEST_F(ServerTest, ApprovalPageWithoutAutomaticConsent) {
 TEST_F(IdentityTest, RefreshTokensBelongToTheirClient) {
   auto exchanged = tokenRequest(exchangeForm(code()), "login-app:");
   ASSERT_EQ(exchanged->status, 200);
-  auto stolen = tokenRequest("grant_type=refresh_token&refresh_token=" + field(exchanged, "refresh_token"), "ci:ci-secret");
+  auto stolen =
+      tokenRequest("grant_type=refresh_token&refresh_token=" + field(exchanged, "refresh_token"), "ci:ci-secret");
   EXPECT_EQ(stolen->status, 400);
   EXPECT_EQ(field(stolen, "error"), "invalid_grant");
 }

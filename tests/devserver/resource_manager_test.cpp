@@ -32,9 +32,11 @@ TEST_F(ResourceManagerTest, OrganizationsListAndGet) {
   ASSERT_EQ(listed->status, 200);
   auto orgs = ParseJson(listed->body).Find("organizations")->Items();
   ASSERT_EQ(orgs.size(), 2u);
-  EXPECT_EQ(orgs[0].Serialize(false),
-            R"({"createdAt":"2022-01-02T03:04:05.678Z","id":"org-1","name":"first","owner":{"user":"owner@example.com"},"state":"ACTIVE"})");
-  EXPECT_EQ(ParseJson(Api("GET", rm + "/organizations/org-2")->body).Find("organization")->Find("name")->Text(), "second");
+  EXPECT_EQ(
+      orgs[0].Serialize(false),
+      R"({"createdAt":"2022-01-02T03:04:05.678Z","id":"org-1","name":"first","owner":{"user":"owner@example.com"},"state":"ACTIVE"})");
+  EXPECT_EQ(ParseJson(Api("GET", rm + "/organizations/org-2")->body).Find("organization")->Find("name")->Text(),
+            "second");
   auto missing = Api("GET", rm + "/organizations/nope");
   EXPECT_EQ(missing->status, 404);
   EXPECT_EQ(RpcCode(missing->body), 5);
@@ -47,8 +49,10 @@ TEST_F(ResourceManagerTest, ProjectsFilteredByScope) {
   auto first = ParseJson(inOrg->body).Find("projects")->Items()[0].Serialize(false);
   EXPECT_EQ(first, R"({"createdAt":"2023-05-01T10:20:30.000Z","description":"A","id":"p-a","name":"a",)"
                    R"("parent":{"id":"org-1","type":"ORGANIZATION"},"state":"ACTIVE"})");
-  EXPECT_EQ(projectIds(Api("GET", rm + "/projects?scope.id=org-2&scope.type=ORGANIZATION")->body), (std::vector<std::string>{"p-z"}));
-  EXPECT_EQ(projectIds(Api("GET", rm + "/projects?scope.id=p-b&scope.type=PROJECT")->body), (std::vector<std::string>{"p-b"}));
+  EXPECT_EQ(projectIds(Api("GET", rm + "/projects?scope.id=org-2&scope.type=ORGANIZATION")->body),
+            (std::vector<std::string>{"p-z"}));
+  EXPECT_EQ(projectIds(Api("GET", rm + "/projects?scope.id=p-b&scope.type=PROJECT")->body),
+            (std::vector<std::string>{"p-b"}));
   EXPECT_EQ(projectIds(Api("GET", rm + "/projects")->body).size(), 4u);
   EXPECT_EQ(Api("GET", rm + "/projects?scope.id=org-1&scope.type=FOLDER")->status, 400);
   EXPECT_EQ(Api("GET", rm + "/projects?scope.id=nope&scope.type=ORGANIZATION")->status, 404);

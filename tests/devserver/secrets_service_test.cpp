@@ -26,10 +26,11 @@ constexpr const char* kCi = R"({"name":"ci","type":"TYPE_SERVICE"})";
 TEST_F(SecretsServiceTest, AppLifecycleWithRecordsAsTheServiceWritesThem) {
   auto created = Api("POST", base + "/apps", R"({"name":"web","description":"the site","sync_integrations":null})");
   ASSERT_EQ(created->status, 200) << created->body;
-  EXPECT_EQ(created->body, std::string(R"({"app":{"created_at":"2023-05-01T10:20:30.000Z","created_by":)") + kCi +
-                               R"(,"description":"the site",)" + kLocation +
-                               R"(,"name":"web","sync_integrations":[],"updated_at":"2023-05-01T10:20:30.000Z","updated_by":)" +
-                               kCi + "}}");
+  EXPECT_EQ(created->body,
+            std::string(R"({"app":{"created_at":"2023-05-01T10:20:30.000Z","created_by":)") + kCi +
+                R"(,"description":"the site",)" + kLocation +
+                R"(,"name":"web","sync_integrations":[],"updated_at":"2023-05-01T10:20:30.000Z","updated_by":)" + kCi +
+                "}}");
 
   auto duplicate = Api("POST", base + "/apps", R"({"name":"web"})");
   EXPECT_EQ(duplicate->status, 409);
@@ -57,9 +58,11 @@ TEST_F(SecretsServiceTest, CreatingAnExistingSecretAddsAVersion) {
   ASSERT_EQ(Api("POST", base + "/apps", R"({"name":"web"})")->status, 200);
   auto first = Api("POST", base + "/apps/web/kv", R"({"secret_name":"DB_URL","secret_value":"pg://one"})");
   ASSERT_EQ(first->status, 200) << first->body;
-  EXPECT_EQ(first->body, std::string(R"({"secret":{"created_at":"2023-05-01T10:20:30.000Z","created_by":)") + kCi +
-                             R"(,"latest_version":"1","name":"DB_URL","version":{"created_at":"2023-05-01T10:20:30.000Z","created_by":)" +
-                             kCi + R"(,"type":"kv","version":"1"}}})");
+  EXPECT_EQ(
+      first->body,
+      std::string(R"({"secret":{"created_at":"2023-05-01T10:20:30.000Z","created_by":)") + kCi +
+          R"(,"latest_version":"1","name":"DB_URL","version":{"created_at":"2023-05-01T10:20:30.000Z","created_by":)" +
+          kCi + R"(,"type":"kv","version":"1"}}})");
   clock.Advance(std::chrono::seconds(1));
   auto second = Api("POST", base + "/apps/web/kv", R"({"secret_name":"DB_URL","secret_value":"pg://two"})");
   EXPECT_EQ(ParseJson(second->body).Find("secret")->Find("latest_version")->Text(), "2");
@@ -132,17 +135,27 @@ TEST_F(SecretsServiceTest, SyncIntegrationsAreStoredWithoutShowingCredentials) {
   auto patched = Api("PATCH", base + "/sync/aws-sm/aws", R"({"aws_sm_connection_details":{"region":"us-west-2"}})");
   EXPECT_NE(patched->body.find(R"("region":"us-west-2")"), std::string::npos) << patched->body;
   EXPECT_EQ(Api("PATCH", base + "/sync/gh-repo/aws", "{}")->status, 404) << "patching as another kind";
-  ASSERT_EQ(Api("PUT", base + "/sync/gh-repo", R"({"name":"gh","gh_repo_connection_details":{"owner":"me","repository":"r","token":"t"}})")->status, 200);
+  ASSERT_EQ(Api("PUT", base + "/sync/gh-repo",
+                R"({"name":"gh","gh_repo_connection_details":{"owner":"me","repository":"r","token":"t"}})")
+                ->status,
+            200);
   EXPECT_EQ(ParseJson(Api("GET", base + "/sync/integrations")->body).Find("sync_integrations")->Items().size(), 2u);
 
   ASSERT_EQ(Api("POST", base + "/apps", R"({"name":"web","sync_integrations":["aws"]})")->status, 200);
   ASSERT_EQ(Api("POST", base + "/apps/web/kv", R"({"secret_name":"A","secret_value":"1"})")->status, 200);
   EXPECT_EQ(Api("POST", base + "/sync/force", R"({"app_name":"web","sync_integration_name":"gh"})")->status, 400)
       << "gh is not attached to web";
-  EXPECT_EQ(Api("POST", base + "/sync/force", R"({"app_name":"web","sync_integration_name":"aws","operation":"upload"})")->status, 400);
-  ASSERT_EQ(Api("POST", base + "/sync/force", R"({"app_name":"web","sync_integration_name":"aws","operation":"UPLOAD"})")->status, 200);
+  EXPECT_EQ(
+      Api("POST", base + "/sync/force", R"({"app_name":"web","sync_integration_name":"aws","operation":"upload"})")
+          ->status,
+      400);
+  ASSERT_EQ(
+      Api("POST", base + "/sync/force", R"({"app_name":"web","sync_integration_name":"aws","operation":"UPLOAD"})")
+          ->status,
+      200);
   auto secret = ParseJson(Api("GET", base + "/apps/web/secrets/A")->body).Find("secret")->Serialize(false);
-  EXPECT_NE(secret.find(R"("sync_status":{"aws":{"status":"SYNCED","updated_at":"2023-05-01T10:20:30.000Z"}})"), std::string::npos)
+  EXPECT_NE(secret.find(R"("sync_status":{"aws":{"status":"SYNCED","updated_at":"2023-05-01T10:20:30.000Z"}})"),
+            std::string::npos)
       << secret;
 
   EXPECT_EQ(Api("DELETE", base + "/sync/integrations/aws")->status, 200);

@@ -20,7 +20,7 @@ TEST_F(ServerTest, StateFileKeepsEverythingAcrossRestarts) {
   ASSERT_EQ(Api("POST", SecretsBase() + "/apps/web/kv", R"({"secret_name":"A","secret_value":"two"})")->status, 200);
   std::string before = Api("GET", SecretsBase() + "/apps/web/open/A/versions")->body;
 
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(o.stateFile.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u) << "the state holds secret values";
 
@@ -38,7 +38,8 @@ TEST_F(ServerTest, StateFileKeepsEverythingAcrossRestarts) {
 
 TEST_F(ServerTest, SeedGivesSecretsWithTheirVersions) {
   TempDir dir;
-  ASSERT_FALSE(platform::os::WriteFileAtomic(dir.File("seed.json"), R"({"organizations":[{"id":"o","name":"O","projects":[
+  ASSERT_FALSE(
+      platform::os::WriteFileAtomic(dir.File("seed.json"), R"({"organizations":[{"id":"o","name":"O","projects":[
       {"id":"p","name":"P","apps":[{"name":"web","secrets":[
         {"name":"DB_URL","versions":["old",{"value":"new","created_at":"2022-02-03T04:05:06.789Z"}]},
         {"name":"PORT","value":"8080"}]}]}]}]})"));

@@ -70,9 +70,18 @@ TEST(Startup, LoginGate) {
     bool gated;
   };
   const Case cases[] = {
-      {{"apps"}, true},           {{"logout"}, true},       {{"config"}, true},        {{"-help"}, true},
-      {{"help"}, true},           {{"version", "extra"}, true}, {{"apps", "-h"}, true}, {{"-v", "extra"}, true},
-      {{"secrets", "get", "x"}, true}, {{"login", "extra"}, false}, {{"-h"}, false},  {{"version"}, false},
+      {{"apps"}, true},
+      {{"logout"}, true},
+      {{"config"}, true},
+      {{"-help"}, true},
+      {{"help"}, true},
+      {{"version", "extra"}, true},
+      {{"apps", "-h"}, true},
+      {{"-v", "extra"}, true},
+      {{"secrets", "get", "x"}, true},
+      {{"login", "extra"}, false},
+      {{"-h"}, false},
+      {{"version"}, false},
   };
   for (const Case& c : cases) {
     auto r = box.Run(c.args);

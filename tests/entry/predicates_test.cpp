@@ -19,8 +19,12 @@ TEST(ParseVersionFlag, RewritesOnlyALoneVersionFlag) {
   struct Case {
     std::vector<std::string> in, out;
   };
-  const Case cases[] = {{{"-v"}, {"version"}},       {{"--version"}, {"version"}}, {{"-version"}, {"version"}},
-                        {{"-v", "extra"}, {"-v", "extra"}}, {{"-h"}, {"-h"}},      {{}, {}},
+  const Case cases[] = {{{"-v"}, {"version"}},
+                        {{"--version"}, {"version"}},
+                        {{"-version"}, {"version"}},
+                        {{"-v", "extra"}, {"-v", "extra"}},
+                        {{"-h"}, {"-h"}},
+                        {{}, {}},
                         {{"--Version"}, {"--Version"}}};
   for (const Case& c : cases) {
     auto args = c.in;

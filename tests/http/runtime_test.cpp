@@ -75,8 +75,7 @@ struct BuildCase {
 
 TEST(Runtime, BuildsRequests) {
   const BuildCase cases[] = {
-      {"path segments escaped, empty ones kept", "", "GET",
-       "/o/{org}/p/{proj}/apps/{app}/secrets",
+      {"path segments escaped, empty ones kept", "", "GET", "/o/{org}/p/{proj}/apps/{app}/secrets",
        [](ClientRequest& r) {
          (void)r.SetPathParam("org", "");
          (void)r.SetPathParam("proj", "p 1");
@@ -96,8 +95,7 @@ TEST(Runtime, BuildsRequests) {
            w.BeginObject().Key("name").String("<a&b>").Key("sync_integrations").Null().EndObject();
          });
        },
-       "http://api.test:8080/base/apps", "{\"name\":\"<a&b>\",\"sync_integrations\":null}\n",
-       "application/json"},
+       "http://api.test:8080/base/apps", "{\"name\":\"<a&b>\",\"sync_integrations\":null}\n", "application/json"},
       {"body given as text", "", "PATCH", "/apps/{name}",
        [](ClientRequest& r) {
          (void)r.SetPathParam("name", "n");
@@ -148,7 +146,7 @@ struct DecodeCase {
   int status;
   const char* contentType;  // nullptr: no Content-Type header
   std::string body;
-  std::string want;         // the reader's result, or the error text
+  std::string want;  // the reader's result, or the error text
   bool fails;
 };
 
@@ -259,8 +257,8 @@ TEST(Runtime, OperationClientOverridesTheTransport) {
 
 TEST(Runtime, TransportFailuresNameTheRequest) {
   Runtime rt("h:1", "", {});
-  rt.SetTransport(std::make_shared<RoundTripperFunc>(
-      [](Request&) -> Result<Response> { return Fail(NewError("no token")); }));
+  rt.SetTransport(
+      std::make_shared<RoundTripperFunc>([](Request&) -> Result<Response> { return Fail(NewError("no token")); }));
   ValueReader reader;
   auto result = rt.Submit(operation("POST", "/x", nullptr, &reader));
   ASSERT_FALSE(result);

@@ -53,9 +53,9 @@ TEST(PooledTransport, SendsExactlyTheRequestAndReturnsTheAnswer) {
   std::string seen;
   TestServer srv;
   srv.server().Post("/echo/a b", [&](const httplib::Request& req, httplib::Response& res) {
-    seen = req.method + " " + req.target + " body=" + req.body +
-           " ct=" + req.get_header_value("Content-Type") + " accept=" + (req.has_header("Accept") ? "yes" : "no") +
-           " x=" + req.get_header_value("X-Custom") + "," + req.get_header_value("X-Custom", 1);
+    seen = req.method + " " + req.target + " body=" + req.body + " ct=" + req.get_header_value("Content-Type") +
+           " accept=" + (req.has_header("Accept") ? "yes" : "no") + " x=" + req.get_header_value("X-Custom") + "," +
+           req.get_header_value("X-Custom", 1);
     res.status = 201;
     res.set_header("X-Answer", "42");
     res.set_content("made", "text/plain");
@@ -100,9 +100,7 @@ TEST(PooledTransport, ReusesOneConnectionWithinAPoolOnly) {
 TEST(PooledTransport, ARedirectIsAnAnswer) {
   bool followed = false;
   TestServer srv;
-  srv.server().Get("/from", [](const httplib::Request&, httplib::Response& res) {
-    res.set_redirect("/to", 302);
-  });
+  srv.server().Get("/from", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/to", 302); });
   srv.server().Get("/to", [&](const httplib::Request&, httplib::Response&) { followed = true; });
   auto res = clientOver(DefaultPooledTransport()).Do(makeRequest("GET", srv.Url("/from")));
   ASSERT_TRUE(res) << res.error().Text();
@@ -115,8 +113,7 @@ TEST(PooledTransport, FailuresNameMethodAndUrlAndKeepTheCause) {
   auto client = clientOver(DefaultPooledTransport());
   auto res = client.Do(makeRequest("GET", "http://127.0.0.1:1/x"));
   ASSERT_FALSE(res);
-  EXPECT_TRUE(res.error().Text().starts_with("Get \"http://127.0.0.1:1/x\": Failed to connect"))
-      << res.error().Text();
+  EXPECT_TRUE(res.error().Text().starts_with("Get \"http://127.0.0.1:1/x\": Failed to connect")) << res.error().Text();
   ASSERT_TRUE(res.error().Cause());
   EXPECT_TRUE(res.error().Text().ends_with(res.error().Cause().Text()));
 
@@ -136,7 +133,8 @@ TEST(PooledTransport, VerifiesTlsServers) {
   TempDir dir;
   cert.Write(dir.File("ca.pem"));
   TestServer srv(&cert);
-  srv.server().Get("/s", [](const httplib::Request&, httplib::Response& res) { res.set_content("secure", "text/plain"); });
+  srv.server().Get("/s",
+                   [](const httplib::Request&, httplib::Response& res) { res.set_content("secure", "text/plain"); });
   TlsSettings trusted;
   trusted.caFile = dir.File("ca.pem");
   TlsSettings insecure;

@@ -7,8 +7,8 @@ namespace platform::http {
 namespace {
 
 // A URL from its parts in field order (the tail may be left out).
-Url U(std::string scheme, std::string userInfo, std::string host, std::string path,
-      std::string rawQuery = "", std::string fragment = "", std::string opaque = "") {
+Url U(std::string scheme, std::string userInfo, std::string host, std::string path, std::string rawQuery = "",
+      std::string fragment = "", std::string opaque = "") {
   Url u;
   u.scheme = std::move(scheme);
   u.userInfo = std::move(userInfo);
@@ -66,8 +66,7 @@ TEST(ParseUrl, RejectsMalformedText) {
 
 TEST(Url, StringEscapesThePathAndRoundTrips) {
   const std::pair<Url, const char*> cases[] = {
-      {U("http", "", "h:1", "/a b/ü?/c", "k=v"),
-       "http://h:1/a%20b/%C3%BC%3F/c?k=v"},
+      {U("http", "", "h:1", "/a b/ü?/c", "k=v"), "http://h:1/a%20b/%C3%BC%3F/c?k=v"},
       {U("http", "", "h", "rel"), "http://h/rel"},
       {U("", "", "", "a:b"), "./a:b"},
       {U("https", "", "h", "/x", "", "a b"), "https://h/x#a%20b"},

@@ -45,23 +45,23 @@ TEST(DateTime, KeepsTheInstantAndTheOffsetApart) {
 
 TEST(DateTime, RejectsTextsOfNoAcceptedForm) {
   const char* texts[] = {
-      "2023-05-01",                  // date alone
-      "2023-05-01T10:20+02:00",      // minutes take only Z
-      "2023-05-01 10:20",            // the space form needs seconds
-      "2023-05-01 10:20:30Z",        // and has no zone
-      "2023-13-01T00:00:00Z",        // month
-      "2023-02-29T00:00:00Z",        // not a leap year
-      "2023-04-31T00:00:00Z",        // day of month
-      "2023-05-01T24:00:00Z",        // hour
-      "2023-05-01T10:60:00Z",        // minute
-      "2023-05-01T10:20:60Z",        // second
-      "2023-05-01T10:20:30.Z",       // empty fraction
-      "2023-05-01t10:20:30z",        // letters are upper case
-      "2023-05-01T10:20:30+2:00",    // offset hours have two digits
-      "2023-05-01T10:20:30+02:60",   // offset minutes
-      " 2023-05-01T10:20:30Z",       // surrounding space
+      "2023-05-01",                 // date alone
+      "2023-05-01T10:20+02:00",     // minutes take only Z
+      "2023-05-01 10:20",           // the space form needs seconds
+      "2023-05-01 10:20:30Z",       // and has no zone
+      "2023-13-01T00:00:00Z",       // month
+      "2023-02-29T00:00:00Z",       // not a leap year
+      "2023-04-31T00:00:00Z",       // day of month
+      "2023-05-01T24:00:00Z",       // hour
+      "2023-05-01T10:60:00Z",       // minute
+      "2023-05-01T10:20:60Z",       // second
+      "2023-05-01T10:20:30.Z",      // empty fraction
+      "2023-05-01t10:20:30z",       // letters are upper case
+      "2023-05-01T10:20:30+2:00",   // offset hours have two digits
+      "2023-05-01T10:20:30+02:60",  // offset minutes
+      " 2023-05-01T10:20:30Z",      // surrounding space
       "2023-05-01T10:20:30Z ",
-      "23-05-01T10:20:30Z",          // year of four digits
+      "23-05-01T10:20:30Z",  // year of four digits
       "2023-05-01T10:20:30ZZ",
       "yesterday",
   };
@@ -91,7 +91,8 @@ TEST(DateTime, WritesInItsOwnOffset) {
 }
 
 TEST(DateTime, CivilFieldsRoundTrip) {
-  CivilTime c{.year = 1999, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 58, .nanos = 5, .offsetSeconds = 3600};
+  CivilTime c{
+      .year = 1999, .month = 12, .day = 31, .hour = 23, .minute = 59, .second = 58, .nanos = 5, .offsetSeconds = 3600};
   CivilTime back = DateTime::FromCivil(c).Civil();
   EXPECT_EQ(back.year, 1999);
   EXPECT_EQ(back.month, 12);

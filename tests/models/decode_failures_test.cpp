@@ -47,8 +47,10 @@ TEST(DecodeFailures, WrongKindsNameThePathOfTheValue) {
        "failed to decode RPCStatus: code: the number 2147483648 does not fit in a 32-bit integer"},
       {"integer far out of range", Reencode<RPCStatus>, R"({"code":-123456789012345678901234567890})",
        "failed to decode RPCStatus: code: the number -123456789012345678901234567890 does not fit in a 32-bit integer"},
-      {"document of the wrong kind", Reencode<RPCStatus>, "[]", "failed to decode RPCStatus: expected an object, got an array"},
-      {"scalar document", Reencode<RPCStatus>, R"("x")", "failed to decode RPCStatus: expected an object, got a string"},
+      {"document of the wrong kind", Reencode<RPCStatus>, "[]",
+       "failed to decode RPCStatus: expected an object, got an array"},
+      {"scalar document", Reencode<RPCStatus>, R"("x")",
+       "failed to decode RPCStatus: expected an object, got a string"},
       {"empty text", Reencode<RPCStatus>, " \n", "failed to decode RPCStatus: unexpected end of JSON input"},
       {"content after the value", Reencode<RPCStatus>, "{} {}",
        "failed to decode RPCStatus: invalid JSON: unexpected content after the top-level value"},
@@ -83,7 +85,8 @@ TEST(DecodeFailures, MalformedJsonFailsAlsoWhereNoFieldLooks) {
   }
   auto status = Reencode<RPCStatus>(R"({"code":5x})");
   ASSERT_FALSE(status);
-  EXPECT_EQ(status.error().Text().rfind("failed to decode RPCStatus: code: invalid JSON:", 0), 0u) << status.error().Text();
+  EXPECT_EQ(status.error().Text().rfind("failed to decode RPCStatus: code: invalid JSON:", 0), 0u)
+      << status.error().Text();
 }
 
 TEST(DecodeFailures, OptionsForResponseBodies) {
@@ -93,8 +96,8 @@ TEST(DecodeFailures, OptionsForResponseBodies) {
   EXPECT_FALSE(DecodeInto("  ", status, DecodeOptions{.emptyIsNull = true}));
   EXPECT_TRUE(DecodeInto("", status));
 
-  ASSERT_FALSE(DecodeInto(R"({"message":"first"} {"message":"second"} garbage)", status,
-                          DecodeOptions{.allowTrailing = true}));
+  ASSERT_FALSE(
+      DecodeInto(R"({"message":"first"} {"message":"second"} garbage)", status, DecodeOptions{.allowTrailing = true}));
   EXPECT_EQ(status.Message, "first");
 
   // A caller that owns a buffer with room past the text lets the decoder read it in place.

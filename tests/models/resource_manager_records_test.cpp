@@ -41,7 +41,8 @@ TEST(ResourceManagerRecords, RoundTrips) {
        R"({"resources":[{"link":{"id":"i"}}],"pagination":{"previous_page_token":"p"}})",
        R"({"pagination":{"previous_page_token":"p"},"resources":[{"link":{"id":"i"}}]})"},
       {"create requests", Reencode<ResourcemanagerProjectCreateRequest>,
-       R"({"parent":{"id":"o"},"name":"n","description":"d"})", R"({"description":"d","name":"n","parent":{"id":"o"}})"},
+       R"({"parent":{"id":"o"},"name":"n","description":"d"})",
+       R"({"description":"d","name":"n","parent":{"id":"o"}})"},
       {"status", Reencode<RPCStatus>, R"({"code":5,"details":[{"@type":"t","y":2}],"message":"m"})",
        R"({"code":5,"details":[{"@type":"t"}],"message":"m"})"},
   };
@@ -67,7 +68,8 @@ TEST(ResourceManagerRecords, ValidateChecksEnumerationsWithTheirPath) {
             "validation failure list:\nvalidation failure list:\n"
             "organizations.1.state in body should be one of [UNKNOWN ACTIVE PENDING_DELETE]");
 
-  auto project = Decode<ResourcemanagerProjectGetResponse>(R"({"project":{"parent":{"type":"FOLDER"},"state":"DELETED"}})");
+  auto project =
+      Decode<ResourcemanagerProjectGetResponse>(R"({"project":{"parent":{"type":"FOLDER"},"state":"DELETED"}})");
   ASSERT_TRUE(project);
   err = Validate(*project);
   ASSERT_TRUE(err);
@@ -75,7 +77,8 @@ TEST(ResourceManagerRecords, ValidateChecksEnumerationsWithTheirPath) {
             "validation failure list:\nvalidation failure list:\nvalidation failure list:\n"
             "project.parent.type in body should be one of [UNKNOWN ORGANIZATION PROJECT]");
 
-  auto policy = Decode<ResourcemanagerPolicy>(R"({"bindings":[{"members":[{"memberType":"SERVICE_PRINCIPAL"},{"memberType":"ROBOT"}]}]})");
+  auto policy = Decode<ResourcemanagerPolicy>(
+      R"({"bindings":[{"members":[{"memberType":"SERVICE_PRINCIPAL"},{"memberType":"ROBOT"}]}]})");
   ASSERT_TRUE(policy);
   err = Validate(*policy);
   ASSERT_TRUE(err);
@@ -100,13 +103,15 @@ TEST(ResourceManagerRecords, Bodies) {
   description.Description = "a & b";
   EXPECT_EQ(ToJSON(description, false), R"({"description":"a & b"})");
 
-  auto body = Decode<ProjectServiceSetIamPolicyBody>(R"({"policy":{"bindings":[{"members":[{"memberType":"nobody"}]}]}})");
+  auto body =
+      Decode<ProjectServiceSetIamPolicyBody>(R"({"policy":{"bindings":[{"members":[{"memberType":"nobody"}]}]}})");
   ASSERT_TRUE(body);
   platform::Error err = Validate(*body);
   ASSERT_TRUE(err);
-  EXPECT_EQ(err.Text(),
-            "validation failure list:\nvalidation failure list:\nvalidation failure list:\nvalidation failure list:\n"
-            "body.policy.bindings.0.members.0.memberType in body should be one of [UNSET USER GROUP SERVICE_PRINCIPAL]");
+  EXPECT_EQ(
+      err.Text(),
+      "validation failure list:\nvalidation failure list:\nvalidation failure list:\nvalidation failure list:\n"
+      "body.policy.bindings.0.members.0.memberType in body should be one of [UNSET USER GROUP SERVICE_PRINCIPAL]");
   EXPECT_EQ(*MarshalBinary(std::shared_ptr<OrganizationServiceSetIamPolicyBody>()), "");
 }
 

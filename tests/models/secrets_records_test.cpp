@@ -74,8 +74,9 @@ TEST(SecretsRecords, ListsAndReferencesAreWrittenAlone) {
   auto app = std::make_shared<Secrets20221201App>();
   app->Name = "web";
   resp.Apps->push_back(app);
-  EXPECT_EQ(ToJSON(resp.Apps),
-            R"([{"created_at":"0001-01-01T00:00:00.000Z","name":"web","sync_integrations":null,"updated_at":"0001-01-01T00:00:00.000Z"}])");
+  EXPECT_EQ(
+      ToJSON(resp.Apps),
+      R"([{"created_at":"0001-01-01T00:00:00.000Z","name":"web","sync_integrations":null,"updated_at":"0001-01-01T00:00:00.000Z"}])");
   EXPECT_EQ(ToJSON(std::shared_ptr<Secrets20221201App>()), "null");
 }
 
@@ -117,7 +118,8 @@ TEST(SecretsRecords, FreeFormAnswersKeepNumbersExactly) {
       {.allowTrailing = true});
   ASSERT_TRUE(v) << v.error().Text();
   Secrets20221201DeleteAppResponse resp = *v;
-  EXPECT_EQ(ToJSON(resp), R"({"a":[{"b":[]},"\u003cs\u003e",true,null],"e":1.5E+300,"n":123456789012345678901234567890,"z":-0.0})");
+  EXPECT_EQ(ToJSON(resp),
+            R"({"a":[{"b":[]},"\u003cs\u003e",true,null],"e":1.5E+300,"n":123456789012345678901234567890,"z":-0.0})");
 
   auto empty = platform::openapi::DecodeFreeForm("", {.emptyIsNull = true});
   ASSERT_TRUE(empty);

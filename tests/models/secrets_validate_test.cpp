@@ -42,7 +42,8 @@ TEST(SecretsValidate, FailureTexts) {
   versioned.Secret->Version->CreatedAt = outOfRange();
 
   const ValidateCase cases[] = {
-      {"valid app", [] { return Validate(decoded<Secrets20221201App>(R"({"name":"a","created_at":"2023-01-01T00:00:00Z"})")); }, ""},
+      {"valid app",
+       [] { return Validate(decoded<Secrets20221201App>(R"({"name":"a","created_at":"2023-01-01T00:00:00Z"})")); }, ""},
       {"unset date-times are not checked", [] { return Validate(Secrets20221201SyncIntegration{}); }, ""},
       {"empty sync state entry is missing",
        [] { return Validate(decoded<Secrets20221201Secret>(R"({"sync_status":{"gh":{}}})")); },
@@ -50,9 +51,13 @@ TEST(SecretsValidate, FailureTexts) {
       {"a sync state with only a date is present",
        [] { return Validate(decoded<Secrets20221201Secret>(R"({"sync_status":{"gh":{"updated_at":""}}})")); }, ""},
       {"sync state of an open secret inside a list",
-       [] { return Validate(decoded<Secrets20221201OpenAppSecretsResponse>(R"({"secrets":[{},{"sync_status":{"a":{"status":"x"},"b":{}}}]})")); },
+       [] {
+         return Validate(decoded<Secrets20221201OpenAppSecretsResponse>(
+             R"({"secrets":[{},{"sync_status":{"a":{"status":"x"},"b":{}}}]})"));
+       },
        "validation failure list:\nvalidation failure list:\nsecrets.1.sync_status.b in body is required"},
-      {"date-time format", [] {
+      {"date-time format",
+       [] {
          Secrets20221201SyncStatus s;
          s.UpdatedAt = outOfRange();
          return Validate(s);
@@ -66,7 +71,8 @@ TEST(SecretsValidate, FailureTexts) {
        "secret.created_at in body must be of type date-time: \"10000-01-01T00:00:00.000Z\"\n"
        "validation failure list:\n"
        "secret.version.created_at in body must be of type date-time: \"10000-01-01T00:00:00.000Z\""},
-      {"sync state entry inside a map", [] {
+      {"sync state entry inside a map",
+       [] {
          Secrets20221201Secret s;
          s.SyncStatus["gh"].UpdatedAt = outOfRange();
          return Validate(s);

@@ -22,8 +22,7 @@ TEST(ValidationFailure, MessagesAndPrefixes) {
       {"unnamed enum failure", NotInEnum("", "body", kOps), " in body should be one of [UPLOAD PURGE]", ""},
       {"unnamed failure gets the prefix without a dot", WithPrefix(NotInEnum("", "body", kOps), "operation"),
        "operation in body should be one of [UPLOAD PURGE]", "operation"},
-      {"named failure gets prefix and dot",
-       WithPrefix(WithPrefix(NotInEnum("", "body", kOps), "operation"), "body"),
+      {"named failure gets prefix and dot", WithPrefix(WithPrefix(NotInEnum("", "body", kOps), "operation"), "body"),
        "body.operation in body should be one of [UPLOAD PURGE]", "body.operation"},
       {"empty prefix changes nothing", WithPrefix(Required("a", "body"), ""), "a in body is required", "a"},
   };

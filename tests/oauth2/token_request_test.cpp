@@ -179,13 +179,17 @@ TEST(TokenRequest, ParsesTokenAnswers) {
     Token want;
   };
   const Case cases[] = {
-      {"json", "application/json; charset=utf-8",
+      {"json",
+       "application/json; charset=utf-8",
        R"({"access_token":"a","token_type":"Bearer","refresh_token":"r","expires_in":3600,"id_token":"x"})",
        {"a", "Bearer", "r", kNow + std::chrono::seconds(3600)}},
-      {"expires_in as text", "application/json", R"({"access_token":"a","expires_in":"60"})",
+      {"expires_in as text",
+       "application/json",
+       R"({"access_token":"a","expires_in":"60"})",
        {"a", "", "", kNow + std::chrono::seconds(60)}},
       {"no lifetime", "application/json", R"({"access_token":"a","expires_in":0})", {"a", "", "", {}}},
-      {"form-encoded", "application/x-www-form-urlencoded",
+      {"form-encoded",
+       "application/x-www-form-urlencoded",
        "access_token=a%2Bb&token_type=bearer&expires_in=30&refresh_token=r",
        {"a+b", "bearer", "r", kNow + std::chrono::seconds(30)}},
       {"plain text is form-encoded", "text/plain", "access_token=t", {"t", "", "", {}}},
@@ -196,7 +200,8 @@ TEST(TokenRequest, ParsesTokenAnswers) {
     ASSERT_TRUE(token) << c.name << ": " << token.error().Text();
     EXPECT_EQ(*token, c.want) << c.name;
   }
-  EXPECT_TRUE(ParseTokenResponse("application/json", "{", kNow).error().Text().starts_with("oauth2: cannot parse json: "));
+  EXPECT_TRUE(
+      ParseTokenResponse("application/json", "{", kNow).error().Text().starts_with("oauth2: cannot parse json: "));
   EXPECT_EQ(ParseTokenResponse("application/json", R"({"access_token":"a","expires_in":"soon"})", kNow).error().Text(),
             R"(oauth2: cannot parse expires_in "soon")");
 }
@@ -223,7 +228,8 @@ TEST(RefreshTokenSource, SendsTheHeldRefreshTokenAndTakesANewOne) {
   ASSERT_TRUE(source.GetToken());
   auto seen = endpoint.seen();
   ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(seen[0].form, (http::Values{{"client_id", {"cli"}}, {"grant_type", {"refresh_token"}}, {"refresh_token", {"r1"}}}));
+  EXPECT_EQ(seen[0].form,
+            (http::Values{{"client_id", {"cli"}}, {"grant_type", {"refresh_token"}}, {"refresh_token", {"r1"}}}));
   EXPECT_EQ(http::FirstValue(seen[1].form, "refresh_token"), "r2");
   EXPECT_EQ(http::FirstValue(seen[2].form, "refresh_token"), "r2");
 }

@@ -31,9 +31,8 @@ struct Recorder {
 
 TEST(OAuth2Transport, WritesTheAuthorizationHeader) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", "Bearer tok"},    {"bearer", "Bearer tok"}, {"BeArEr", "Bearer tok"},
-      {"mac", "MAC tok"},    {"MAC", "MAC tok"},       {"basic", "Basic tok"},
-      {"BASIC", "Basic tok"}, {"DPoP", "DPoP tok"},
+      {"", "Bearer tok"}, {"bearer", "Bearer tok"}, {"BeArEr", "Bearer tok"}, {"mac", "MAC tok"},
+      {"MAC", "MAC tok"}, {"basic", "Basic tok"},   {"BASIC", "Basic tok"},   {"DPoP", "DPoP tok"},
   };
   for (const auto& [type, want] : cases) {
     Recorder rec;

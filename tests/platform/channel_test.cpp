@@ -101,8 +101,9 @@ TEST(Select, EarlierAttemptWinsWhenBothAreReady) {
   b.Watch(waker);
   ASSERT_TRUE(b.TrySend(2));
   ASSERT_TRUE(a.TrySend(1));
-  auto won = Select(*waker, SteadyClock::now() + 20s, [&] { return a.TryReceive().has_value(); },
-                    [&] { return b.TryReceive().has_value(); });
+  auto won = Select(
+      *waker, SteadyClock::now() + 20s, [&] { return a.TryReceive().has_value(); },
+      [&] { return b.TryReceive().has_value(); });
   EXPECT_EQ(won, 0u);
 }
 

@@ -105,8 +105,7 @@ TEST(Cli, HelpFlagsAnywhereBeforeDoubleDash) {
 TEST(Cli, CommandHelpListsDirectSubcommandsAligned) {
   Fixture f;
   f.run({"apps", "-h"});
-  EXPECT_EQ(f.help.str(),
-            "Usage: apps\n\nSubcommands:\n    create    does apps create\n    get       does apps get\n");
+  EXPECT_EQ(f.help.str(), "Usage: apps\n\nSubcommands:\n    create    does apps create\n    get       does apps get\n");
   Fixture g;
   g.run({"secrets", "--help"});
   EXPECT_EQ(g.help.str(), "Usage: secrets\n");

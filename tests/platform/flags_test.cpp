@@ -11,7 +11,7 @@ struct Parsed {
   std::string org = "?", project = "?";
   bool plain = false;
   std::vector<std::string> positional;
-  std::string error;   // returned error text
+  std::string error;  // returned error text
   std::string stderrText;
   int usageCalls = 0;
 };
@@ -98,9 +98,7 @@ TEST(FlagSet, UndefinedHelpFlagCallsUsageOnly) {
 
 TEST(FlagSet, ValueThatDoesNotParse) {
   struct Number final : FlagValue {
-    Error Set(std::string_view text) override {
-      return text == "1" ? Error() : NewError("not a number");
-    }
+    Error Set(std::string_view text) override { return text == "1" ? Error() : NewError("not a number"); }
   };
   std::ostringstream out;
   FlagSet set("n", out);

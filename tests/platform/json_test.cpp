@@ -50,9 +50,9 @@ TEST(JsonValue, RejectsMalformedInput) {
     const char* name;
     const char* text;
   };
-  for (const Case& c : {Case{"empty", ""}, Case{"blank", "  \n"}, Case{"truncated", "{\"a\":"},
-                        Case{"trailing", "{} x"}, Case{"bad number", "[01]"}, Case{"bad atom", "[nul]"},
-                        Case{"unterminated string", "\"abc"}}) {
+  for (const Case& c :
+       {Case{"empty", ""}, Case{"blank", "  \n"}, Case{"truncated", "{\"a\":"}, Case{"trailing", "{} x"},
+        Case{"bad number", "[01]"}, Case{"bad atom", "[nul]"}, Case{"unterminated string", "\"abc"}}) {
     auto v = Parse(c.text);
     EXPECT_FALSE(v) << c.name;
   }

@@ -16,9 +16,7 @@ void (*handlerOf(int signo))(int) {
   return current.sa_handler;
 }
 
-std::optional<int> receive(sync::Channel<int>& queue) {
-  return queue.ReceiveUntil(sync::SteadyClock::now() + 20s);
-}
+std::optional<int> receive(sync::Channel<int>& queue) { return queue.ReceiveUntil(sync::SteadyClock::now() + 20s); }
 
 TEST(SignalNotification, DeliversIntoTheQueueAndGivesTheSignalBack) {
   ASSERT_EQ(handlerOf(SIGINT), SIG_DFL);

@@ -11,7 +11,7 @@ struct ProcessOptions {
   std::vector<std::string> args;  // without the program name
   // The complete environment (NAME=value); nothing is inherited.
   std::vector<std::string> env;
-  std::string workDir;  // empty: the test's own
+  std::string workDir;                   // empty: the test's own
   std::optional<std::string> stdinData;  // none: standard input is /dev/null
   std::chrono::milliseconds timeout{60000};
 };

@@ -49,7 +49,8 @@ CertPtr newCertificate(EVP_PKEY* key, const char* commonName) {
   X509_gmtime_adj(X509_getm_notAfter(cert.get()), 30L * 24 * 3600);
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("qel-devserver"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("qel-devserver"), -1, -1,
+                             0);
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
   return cert;
 }
@@ -85,7 +86,8 @@ platform::Result<CertificateSet> GenerateCertificates() {
   bool ok = addExtension(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE,pathlen:0") &&
             addExtension(ca.get(), ca.get(), NID_key_usage, "critical,keyCertSign,cRLSign") &&
             addExtension(ca.get(), ca.get(), NID_subject_key_identifier, "hash");
-  if (!ok || X509_sign(ca.get(), caKey.get(), EVP_sha256()) == 0) return platform::Fail(failure("cannot sign the authority"));
+  if (!ok || X509_sign(ca.get(), caKey.get(), EVP_sha256()) == 0)
+    return platform::Fail(failure("cannot sign the authority"));
 
   CertPtr leaf = newCertificate(leafKey.get(), "localhost");
   if (!leaf) return platform::Fail(failure("cannot create the server certificate"));

@@ -29,8 +29,8 @@ std::string FormatTime(Time t) {
   std::int64_t rest = ms - days * 86400000;
   year_month_day ymd{sys_days{std::chrono::days{days}}};
   return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", static_cast<int>(ymd.year()),
-                     static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                     rest / 3600000, rest / 60000 % 60, rest / 1000 % 60, rest % 1000);
+                     static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), rest / 3600000,
+                     rest / 60000 % 60, rest / 1000 % 60, rest % 1000);
 }
 
 platform::Result<Time> ParseTime(const std::string& text) {
@@ -52,8 +52,8 @@ platform::Result<Time> ParseTime(const std::string& text) {
   } else if (!(i + 1 == text.size() && (text[i] == 'Z' || text[i] == 'z'))) {
     return bad();
   }
-  std::int64_t secs = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 +
-                      mi * 60 + s - offset;
+  std::int64_t secs =
+      daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 + s - offset;
   return Time{} + std::chrono::duration_cast<Time::duration>(std::chrono::microseconds(secs * 1000000 + micros));
 }
 

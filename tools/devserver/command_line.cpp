@@ -103,7 +103,8 @@ const std::map<std::string, Setter>& valueFlags() {
 platform::Result<ClientConfig> ParseClient(const std::string& text) {
   auto parts = platform::Split(text, ":");
   ClientConfig c{parts[0], parts.size() > 1 ? parts[1] : "", true, true};
-  if (c.id.empty() || parts.size() > 3) return Fail(NewError("invalid --client \"" + text + "\": use ID[:SECRET[:basic-only|form-only]]"));
+  if (c.id.empty() || parts.size() > 3)
+    return Fail(NewError("invalid --client \"" + text + "\": use ID[:SECRET[:basic-only|form-only]]"));
   if (parts.size() == 3) {
     if (parts[2] == "basic-only") {
       c.allowForm = false;

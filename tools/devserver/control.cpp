@@ -10,7 +10,9 @@ void AddControlRoutes(Router& router, Faults& faults, RequestLog& log, const std
     if (ConstantTimeEqual(call.Header("x-devserver-token"), token)) return std::nullopt;
     return Unauthenticated("the control endpoints need the header X-Devserver-Token");
   };
-  router.Add("GET", "/devserver/faults", [&faults](Call&) { return JsonReply(200, SerializeFaultRules(faults.List())); }, guard);
+  router.Add(
+      "GET", "/devserver/faults", [&faults](Call&) { return JsonReply(200, SerializeFaultRules(faults.List())); },
+      guard);
   router.Add(
       "POST", "/devserver/faults",
       [&faults](Call& call) {
@@ -23,9 +25,22 @@ void AddControlRoutes(Router& router, Faults& faults, RequestLog& log, const std
         return JsonReply(200, w.Take());
       },
       guard);
-  router.Add("DELETE", "/devserver/faults", [&faults](Call&) { faults.Clear(); return JsonReply(200, "{}"); }, guard);
-  router.Add("GET", "/devserver/requests", [&log](Call&) { return JsonReply(200, LogJson(log.Snapshot())); }, guard);
-  router.Add("DELETE", "/devserver/requests", [&log](Call&) { log.Clear(); return JsonReply(200, "{}"); }, guard);
+  router.Add(
+      "DELETE", "/devserver/faults",
+      [&faults](Call&) {
+        faults.Clear();
+        return JsonReply(200, "{}");
+      },
+      guard);
+  router.Add(
+      "GET", "/devserver/requests", [&log](Call&) { return JsonReply(200, LogJson(log.Snapshot())); }, guard);
+  router.Add(
+      "DELETE", "/devserver/requests",
+      [&log](Call&) {
+        log.Clear();
+        return JsonReply(200, "{}");
+      },
+      guard);
 }
 
 }  // namespace devserver

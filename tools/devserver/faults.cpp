@@ -82,9 +82,12 @@ FaultRule rule(const Value& v) {
 
 const char* actionName(FaultRule::Action a) {
   switch (a) {
-    case FaultRule::Action::Close: return "close";
-    case FaultRule::Action::Truncate: return "truncate";
-    case FaultRule::Action::Respond: break;
+    case FaultRule::Action::Close:
+      return "close";
+    case FaultRule::Action::Truncate:
+      return "truncate";
+    case FaultRule::Action::Respond:
+      break;
   }
   return "respond";
 }

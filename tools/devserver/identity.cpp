@@ -15,7 +15,10 @@ Reply OAuthError(int status, std::string_view error, std::string_view descriptio
 }
 
 Identity::Identity(const Options& options, std::string issuer)
-    : options_(options), issuer_(std::move(issuer)), signingKey_(RandomBytes(32)), openPublicClients_(options.clients.empty()) {
+    : options_(options),
+      issuer_(std::move(issuer)),
+      signingKey_(RandomBytes(32)),
+      openPublicClients_(options.clients.empty()) {
   for (const auto& c : options.clients) clients_[c.id] = c;
   if (clients_.empty()) {
     generated_ = ClientConfig{"qel-devserver-client", RandomToken(24), true, true};
@@ -33,8 +36,14 @@ Principal Identity::User() const { return {options_.userEmail, options_.userName
 
 Claims Identity::claimsFor(const Grant& grant) const {
   Time now = options_.clock();
-  return {issuer_, grant.subject, grant.audience.empty() ? issuer_ : grant.audience, grant.clientId, grant.scope,
-          grant.principal, now, now + options_.tokenLifetime};
+  return {issuer_,
+          grant.subject,
+          grant.audience.empty() ? issuer_ : grant.audience,
+          grant.clientId,
+          grant.scope,
+          grant.principal,
+          now,
+          now + options_.tokenLifetime};
 }
 
 std::string Identity::IssueAccessToken(const std::string& clientId, const Principal& principal) const {

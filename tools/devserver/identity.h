@@ -3,8 +3,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <variant>
 #include <string>
+#include <variant>
 
 #include "devserver/options.h"
 #include "devserver/router.h"

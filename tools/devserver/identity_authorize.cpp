@@ -33,12 +33,23 @@ std::string htmlEscape(std::string_view s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -48,8 +59,8 @@ Reply htmlPage(int status, const std::string& title, const std::string& body) {
   Reply r;
   r.status = status;
   r.contentType = "text/html; charset=utf-8";
-  r.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + htmlEscape(title) + "</title></head><body><h1>" +
-           htmlEscape(title) + "</h1>" + body + "</body></html>\n";
+  r.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + htmlEscape(title) +
+           "</title></head><body><h1>" + htmlEscape(title) + "</h1>" + body + "</body></html>\n";
   r.headers = {{"Cache-Control", "no-store"}};
   return r;
 }
@@ -86,11 +97,15 @@ Reply Identity::authorize(Call& call) {
   auto fail = [&](const char* error, const char* description) {
     return redirect(req.redirectUri, {{"error", error}, {"error_description", description}, {"state", req.state}});
   };
-  if (call.Query("response_type") != "code") return fail("unsupported_response_type", "only response_type=code is supported");
+  if (call.Query("response_type") != "code")
+    return fail("unsupported_response_type", "only response_type=code is supported");
   std::string method = call.Query("code_challenge_method");
-  if (!req.challenge.empty() && method != "S256") return fail("invalid_request", "only the S256 code challenge method is supported");
-  if (req.challenge.empty() && !method.empty()) return fail("invalid_request", "code_challenge_method without code_challenge");
-  if (!options_.audience.empty() && req.audience != options_.audience) return fail("invalid_request", "unknown audience");
+  if (!req.challenge.empty() && method != "S256")
+    return fail("invalid_request", "only the S256 code challenge method is supported");
+  if (req.challenge.empty() && !method.empty())
+    return fail("invalid_request", "code_challenge_method without code_challenge");
+  if (!options_.audience.empty() && req.audience != options_.audience)
+    return fail("invalid_request", "unknown audience");
 
   if (options_.autoConsent) return redirectWithCode(req);
   std::string consent = RandomToken();
@@ -98,12 +113,13 @@ Reply Identity::authorize(Call& call) {
     std::lock_guard lock(mutex_);
     pendingConsents_[consent] = req;
   }
-  return htmlPage(200, "Approve login",
-                  "<p>The application <b>" + htmlEscape(req.clientId) + "</b> asks to act as " + htmlEscape(options_.userEmail) +
-                      ".</p><form method=\"post\" action=\"/oauth2/approve\"><input type=\"hidden\" name=\"consent\" value=\"" +
-                      consent +
-                      "\"><button name=\"decision\" value=\"approve\">Approve</button> "
-                      "<button name=\"decision\" value=\"deny\">Deny</button></form>");
+  return htmlPage(
+      200, "Approve login",
+      "<p>The application <b>" + htmlEscape(req.clientId) + "</b> asks to act as " + htmlEscape(options_.userEmail) +
+          ".</p><form method=\"post\" action=\"/oauth2/approve\"><input type=\"hidden\" name=\"consent\" value=\"" +
+          consent +
+          "\"><button name=\"decision\" value=\"approve\">Approve</button> "
+          "<button name=\"decision\" value=\"deny\">Deny</button></form>");
 }
 
 Reply Identity::approve(Call& call) {
@@ -113,19 +129,24 @@ Reply Identity::approve(Call& call) {
   {
     std::lock_guard lock(mutex_);
     auto it = pendingConsents_.find(FirstValue(*form, "consent"));
-    if (it == pendingConsents_.end()) return htmlPage(400, "Login failed", "<p>This login request is unknown or was answered already.</p>");
+    if (it == pendingConsents_.end())
+      return htmlPage(400, "Login failed", "<p>This login request is unknown or was answered already.</p>");
     req = std::move(it->second);
     pendingConsents_.erase(it);
   }
   if (FirstValue(*form, "decision") != "approve") {
-    return redirect(req.redirectUri, {{"error", "access_denied"}, {"error_description", "the user denied the login"}, {"state", req.state}});
+    return redirect(
+        req.redirectUri,
+        {{"error", "access_denied"}, {"error_description", "the user denied the login"}, {"state", req.state}});
   }
   return redirectWithCode(req);
 }
 
 Reply Identity::redirectWithCode(const AuthRequest& req) {
   Principal user = User();
-  Code code{{req.clientId, user, user.email, req.scope, req.audience}, req.redirectUri, req.challenge,
+  Code code{{req.clientId, user, user.email, req.scope, req.audience},
+            req.redirectUri,
+            req.challenge,
             options_.clock() + options_.codeLifetime};
   std::string value = RandomToken();
   {

@@ -35,7 +35,7 @@ std::optional<Presented> basicCredentials(const std::string& header) {
 }  // namespace
 
 std::variant<Identity::AuthenticatedClient, Reply> Identity::authenticateClient(const Call& call,
-                                                                                 const FormFields& form) const {
+                                                                                const FormFields& form) const {
   std::string header = call.Header("authorization");
   Presented p;
   if (!header.empty()) {
@@ -117,13 +117,15 @@ Reply Identity::authorizationCode(const AuthenticatedClient& client, const FormF
   {
     std::lock_guard lock(mutex_);
     auto it = codes_.find(presented);
-    if (it == codes_.end()) return OAuthError(400, "invalid_grant", "the authorization code is invalid or was used already");
+    if (it == codes_.end())
+      return OAuthError(400, "invalid_grant", "the authorization code is invalid or was used already");
     // A code is consumed by its first redemption, successful or not.
     code = std::move(it->second);
     codes_.erase(it);
   }
   if (options_.clock() >= code.expiresAt) return OAuthError(400, "invalid_grant", "the authorization code expired");
-  if (code.grant.clientId != client.id) return OAuthError(400, "invalid_grant", "the code was issued to another client");
+  if (code.grant.clientId != client.id)
+    return OAuthError(400, "invalid_grant", "the code was issued to another client");
   if (FirstValue(form, "redirect_uri") != code.redirectUri) {
     return OAuthError(400, "invalid_grant", "redirect_uri does not match the authorization request");
   }

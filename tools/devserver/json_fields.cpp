@@ -53,7 +53,8 @@ bool HasField(const Value& obj, std::string_view key) { return present(obj, key)
 
 void RequireObject(const Value& v, std::string_view what) {
   if (v.kind() != Value::Kind::Object) {
-    throw FieldError(std::string(what) + " must be a JSON object, got " + std::string(platform::json::KindName(v.kind())));
+    throw FieldError(std::string(what) + " must be a JSON object, got " +
+                     std::string(platform::json::KindName(v.kind())));
   }
 }
 

@@ -29,7 +29,8 @@ std::string text(const platform::json::Value& obj, const char* key) {
 
 platform::Result<Time> seconds(const platform::json::Value& obj, const char* key) {
   const auto* v = obj.Find(key);
-  if (!v || v->kind() != platform::json::Value::Kind::Number) return platform::Fail(platform::NewError("token lacks its times"));
+  if (!v || v->kind() != platform::json::Value::Kind::Number)
+    return platform::Fail(platform::NewError("token lacks its times"));
   try {
     return Time{} + std::chrono::seconds(std::stoll(v->Text()));
   } catch (const std::exception&) {
@@ -40,7 +41,8 @@ platform::Result<Time> seconds(const platform::json::Value& obj, const char* key
 }  // namespace
 
 std::string SignToken(const Claims& claims, const std::string& key) {
-  std::string signingInput = Base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})") + "." + Base64UrlEncode(claimsJson(claims));
+  std::string signingInput =
+      Base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})") + "." + Base64UrlEncode(claimsJson(claims));
   return signingInput + "." + Base64UrlEncode(HmacSha256(key, signingInput));
 }
 

@@ -56,12 +56,17 @@ bool useCertificate(SSL_CTX& ctx, const CertificateSet& certs) {
 
 Code codeForStatus(int status) {
   switch (status) {
-    case 401: return Code::Unauthenticated;
-    case 403: return Code::PermissionDenied;
-    case 404: return Code::NotFound;
+    case 401:
+      return Code::Unauthenticated;
+    case 403:
+      return Code::PermissionDenied;
+    case 404:
+      return Code::NotFound;
     case 405:
-    case 501: return Code::Unimplemented;
-    default: return status >= 500 ? Code::Internal : Code::InvalidArgument;
+    case 501:
+      return Code::Unimplemented;
+    default:
+      return status >= 500 ? Code::Internal : Code::InvalidArgument;
   }
 }
 
@@ -81,10 +86,11 @@ void putReply(httplib::Response& res, const Reply& reply, const std::optional<Fa
   if (action == FaultRule::Action::Close && !reply.body.empty()) {
     auto body = std::make_shared<std::string>(reply.body);
     // The full length is announced, part of it sent, and then the connection is dropped.
-    res.set_content_provider(body->size(), reply.contentType, [body, keep](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-      if (offset == 0 && keep > 0) sink.write(body->data(), keep);
-      return false;
-    });
+    res.set_content_provider(body->size(), reply.contentType,
+                             [body, keep](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                               if (offset == 0 && keep > 0) sink.write(body->data(), keep);
+                               return false;
+                             });
   } else if (action == FaultRule::Action::Truncate) {
     res.set_content(reply.body.substr(0, keep), reply.contentType);
   } else {
@@ -113,14 +119,16 @@ Listener::Listener(ListenerWiring wiring, const CertificateSet* tls) : wiring_(s
   http_->set_keep_alive_timeout(wiring_.options->keepAliveSeconds);
   auto h = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
   http_->Get(".*", h).Post(".*", h).Put(".*", h).Patch(".*", h).Delete(".*", h).Options(".*", h);
-  http_->set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
-    // Requests refused by the HTTP layer itself (oversized, unparsable) get a status body too.
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    res.set_content(RpcStatusBody(codeForStatus(res.status), messageForStatus(res.status, wiring_.options->maxBodyBytes)),
-                    "application/json");
-    wiring_.log->Append({wiring_.options->clock(), wiring_.name, req.method, req.path, "", {}, "", res.status});
-    return httplib::Server::HandlerResponse::Handled;
-  }));
+  http_->set_error_handler(
+      httplib::Server::HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
+        // Requests refused by the HTTP layer itself (oversized, unparsable) get a status body too.
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        res.set_content(
+            RpcStatusBody(codeForStatus(res.status), messageForStatus(res.status, wiring_.options->maxBodyBytes)),
+            "application/json");
+        wiring_.log->Append({wiring_.options->clock(), wiring_.name, req.method, req.path, "", {}, "", res.status});
+        return httplib::Server::HandlerResponse::Handled;
+      }));
   http_->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
     res.status = 500;
     res.set_content(RpcStatusBody(Code::Internal, "internal error"), "application/json");
@@ -161,8 +169,8 @@ Call Listener::makeCall(const httplib::Request& req, LoggedRequest& entry, bool&
   Call call;
   call.method = req.method;
   std::string_view target = req.target;
-  entry = {wiring_.options->clock(), wiring_.name, req.method, std::string(target.substr(0, target.find('?'))),
-           std::string(RawQuery(target)), {}, req.body, 0};
+  entry = {wiring_.options->clock(),      wiring_.name, req.method, std::string(target.substr(0, target.find('?'))),
+           std::string(RawQuery(target)), {},           req.body,   0};
   for (const auto& [name, value] : req.headers) {
     // The HTTP layer adds the connection's addresses as headers; the client sent none of them.
     if (name == "LOCAL_ADDR" || name == "LOCAL_PORT" || name == "REMOTE_ADDR" || name == "REMOTE_PORT") continue;

@@ -56,7 +56,8 @@ Reply pagedAnswer(const char* key, const std::vector<const T*>& items, const Pag
   for (std::size_t i = page.offset; i < end; ++i) write(w, *items[i]);
   w.EndArray().Key("pagination").BeginObject();
   if (end < items.size()) w.Key("next_page_token").String(pageToken(end));
-  if (page.offset > 0) w.Key("previous_page_token").String(pageToken(page.offset > page.size ? page.offset - page.size : 0));
+  if (page.offset > 0)
+    w.Key("previous_page_token").String(pageToken(page.offset > page.size ? page.offset - page.size : 0));
   w.EndObject().EndObject();
   return JsonReply(200, w.Take());
 }

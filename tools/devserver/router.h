@@ -20,7 +20,7 @@ struct Call {
   std::map<std::string, std::string, std::less<>> headers;  // lower-case names, first value
   std::string body;
   std::map<std::string, std::string, std::less<>> params;  // filled from the route's {placeholders}
-  Claims caller;  // filled for authenticated routes
+  Claims caller;                                           // filled for authenticated routes
 
   const std::string& Param(const std::string& name) const { return params.find(name)->second; }
   std::string Header(const std::string& lowerName) const;

@@ -17,7 +17,8 @@ Reply createApp(State& state, Call& call) {
   std::string description = StringField(doc, "description");
   std::vector<std::string> syncs = StringListField(doc, "sync_integrations");
   if (!ValidResourceName(name)) {
-    return BadRequest("invalid app name \"" + name + "\": use 1 to 64 letters, digits, \"-\" or \"_\", starting with a letter or digit");
+    return BadRequest("invalid app name \"" + name +
+                      "\": use 1 to 64 letters, digits, \"-\" or \"_\", starting with a letter or digit");
   }
   return state.Write([&](Store& st) -> Reply {
     auto located = LocateProject(st, call);

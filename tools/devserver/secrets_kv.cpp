@@ -45,7 +45,8 @@ Reply createSecret(State& state, Call& call) {
   std::string name = StringField(doc, "secret_name");
   std::string value = StringField(doc, "secret_value");
   if (!ValidSecretName(name)) {
-    return BadRequest("invalid secret name \"" + name + "\": use 1 to 64 letters, digits or \"_\", not starting with a digit");
+    return BadRequest("invalid secret name \"" + name +
+                      "\": use 1 to 64 letters, digits or \"_\", not starting with a digit");
   }
   return state.Write([&](Store& st) -> Reply {
     auto located = LocateProject(st, call);
@@ -123,10 +124,12 @@ void AddSecretRoutes(Router& router, const ApiContext& api) {
   AddApiRoute(router, api, "GET", a + "/secrets", [&s](Call& c) { return listSecrets(s, c); });
   AddApiRoute(router, api, "GET", a + "/secrets/{secret_name}", [&s](Call& c) { return getSecret(s, c, false); });
   AddApiRoute(router, api, "DELETE", a + "/secrets/{secret_name}", [&s](Call& c) { return deleteSecret(s, c); });
-  AddApiRoute(router, api, "GET", a + "/secrets/{secret_name}/versions", [&s](Call& c) { return listVersions(s, c, false); });
+  AddApiRoute(router, api, "GET", a + "/secrets/{secret_name}/versions",
+              [&s](Call& c) { return listVersions(s, c, false); });
   AddApiRoute(router, api, "GET", a + "/open", [&s](Call& c) { return openSecrets(s, c); });
   AddApiRoute(router, api, "GET", a + "/open/{secret_name}", [&s](Call& c) { return getSecret(s, c, true); });
-  AddApiRoute(router, api, "GET", a + "/open/{secret_name}/versions", [&s](Call& c) { return listVersions(s, c, true); });
+  AddApiRoute(router, api, "GET", a + "/open/{secret_name}/versions",
+              [&s](Call& c) { return listVersions(s, c, true); });
 }
 
 }  // namespace devserver::secrets

@@ -116,9 +116,12 @@ Reply forceSync(State& state, Call& call) {
     auto found = LocateApp(project, appName);
     if (auto* r = std::get_if<Reply>(&found)) return *r;
     App& app = *std::get<App*>(found);
-    if (!project.syncIntegrations.contains(integration)) return NotFound("sync integration " + integration + " not found");
-    if (std::find(app.syncIntegrations.begin(), app.syncIntegrations.end(), integration) == app.syncIntegrations.end()) {
-      return RpcError(400, Code::FailedPrecondition, "sync integration " + integration + " is not attached to app " + appName);
+    if (!project.syncIntegrations.contains(integration))
+      return NotFound("sync integration " + integration + " not found");
+    if (std::find(app.syncIntegrations.begin(), app.syncIntegrations.end(), integration) ==
+        app.syncIntegrations.end()) {
+      return RpcError(400, Code::FailedPrecondition,
+                      "sync integration " + integration + " is not attached to app " + appName);
     }
     Time now = state.Now();
     for (auto& [name, secret] : app.secrets) {

@@ -51,7 +51,8 @@ platform::Error Server::Impl::prepareCertificates() {
   if (certs.caPem.empty()) return {};
   if (options.caOut.empty()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "qel-devserver-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return platform::NewError("cannot create a temporary folder for the authority");
+    if (mkdtemp(pattern.data()) == nullptr)
+      return platform::NewError("cannot create a temporary folder for the authority");
     tempDir = pattern;
     caFile = tempDir + "/ca.pem";
   } else {
@@ -102,7 +103,8 @@ platform::Error Server::Impl::startListeners() {
 
   identity = std::make_unique<Identity>(options, "https://" + hostForUrl() + ":" + std::to_string(ports.auth));
   identity->AddRoutes(authRoutes);
-  api = std::make_unique<ApiContext>(ApiContext{*state, [id = identity.get()](Call& c) { return id->Authenticate(c); }});
+  api =
+      std::make_unique<ApiContext>(ApiContext{*state, [id = identity.get()](Call& c) { return id->Authenticate(c); }});
   AddSecretsRoutes(apiRoutes, *api);
   AddResourceManagerRoutes(apiRoutes, *api);
   AddControlRoutes(controlRoutes, faults, log, controlToken);
@@ -161,7 +163,9 @@ void Server::Stop() {
 
 const Options& Server::options() const { return impl_->options; }
 Ports Server::ports() const { return impl_->ports; }
-std::string Server::AuthUrl() const { return "https://" + impl_->hostForUrl() + ":" + std::to_string(impl_->ports.auth); }
+std::string Server::AuthUrl() const {
+  return "https://" + impl_->hostForUrl() + ":" + std::to_string(impl_->ports.auth);
+}
 std::string Server::ApiAddress() const { return impl_->hostForUrl() + ":" + std::to_string(impl_->ports.api); }
 std::string Server::ApiUrl() const { return (impl_->options.apiTls ? "https://" : "http://") + ApiAddress(); }
 std::string Server::CaFile() const { return impl_->caFile; }

@@ -5,7 +5,8 @@
 
 namespace devserver {
 
-void AddApiRoute(Router& router, const ApiContext& api, std::string method, const std::string& pattern, Handler handler) {
+void AddApiRoute(Router& router, const ApiContext& api, std::string method, const std::string& pattern,
+                 Handler handler) {
   router.Add(
       std::move(method), pattern,
       [h = std::move(handler)](Call& call) {

@@ -18,7 +18,8 @@ struct ApiContext {
 
 // Registers an authenticated API route whose handler may throw FieldError for a malformed body
 // field; that becomes a 400 with an RPC status body.
-void AddApiRoute(Router& router, const ApiContext& api, std::string method, const std::string& pattern, Handler handler);
+void AddApiRoute(Router& router, const ApiContext& api, std::string method, const std::string& pattern,
+                 Handler handler);
 
 // The request body as a JSON object: an empty body counts as {}; another content type than JSON
 // gives 415, malformed JSON or a non-object 400.

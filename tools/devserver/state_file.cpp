@@ -49,7 +49,8 @@ struct Reader {
     RequireObject(v, "a secret");
     Secret s{required(v, "name", "a secret"), time(v, "created_at"), principal(v, "created_by"), {}, {}, {}, {}};
     if (const auto* versions = ArrayField(v, "versions")) {
-      for (const auto& item : *versions) s.versions.push_back(version(item, static_cast<std::int64_t>(s.versions.size()) + 1));
+      for (const auto& item : *versions)
+        s.versions.push_back(version(item, static_cast<std::int64_t>(s.versions.size()) + 1));
     } else {
       s.versions.push_back({1, StringField(v, "value"), s.createdAt, s.createdBy});
     }
@@ -66,8 +67,14 @@ struct Reader {
 
   App app(const Value& v) const {
     RequireObject(v, "an app");
-    App a{required(v, "name", "an app"), StringField(v, "description"), time(v, "created_at"), principal(v, "created_by"),
-          time(v, "updated_at"), principal(v, "updated_by"), StringListField(v, "sync_integrations"), {}};
+    App a{required(v, "name", "an app"),
+          StringField(v, "description"),
+          time(v, "created_at"),
+          principal(v, "created_by"),
+          time(v, "updated_at"),
+          principal(v, "updated_by"),
+          StringListField(v, "sync_integrations"),
+          {}};
     if (const auto* secrets = ArrayField(v, "secrets")) {
       for (const auto& item : *secrets) {
         Secret s = secret(item);
@@ -79,9 +86,15 @@ struct Reader {
 
   SyncIntegration sync(const Value& v) const {
     RequireObject(v, "a sync integration");
-    SyncIntegration s{required(v, "name", "a sync integration"), StringField(v, "type"), {}, time(v, "created_at"),
-                      principal(v, "created_by"), time(v, "updated_at"), principal(v, "updated_by")};
-    if (s.type != "aws-sm" && s.type != "gh-repo") throw FieldError("sync integration " + s.name + " has an unknown type");
+    SyncIntegration s{required(v, "name", "a sync integration"),
+                      StringField(v, "type"),
+                      {},
+                      time(v, "created_at"),
+                      principal(v, "created_by"),
+                      time(v, "updated_at"),
+                      principal(v, "updated_by")};
+    if (s.type != "aws-sm" && s.type != "gh-repo")
+      throw FieldError("sync integration " + s.name + " has an unknown type");
     if (const Value* details = ObjectField(v, "details")) {
       for (const auto& [key, value] : details->Members()) s.details[key] = StringField(*details, key);
     }
@@ -91,8 +104,13 @@ struct Reader {
   Project project(const Value& v, const std::string& orgId) const {
     RequireObject(v, "a project");
     std::string id = StringField(v, "id");
-    Project p{id.empty() ? RandomUuid() : id, required(v, "name", "a project"), StringField(v, "description"), orgId,
-              time(v, "created_at"), {}, {}};
+    Project p{id.empty() ? RandomUuid() : id,
+              required(v, "name", "a project"),
+              StringField(v, "description"),
+              orgId,
+              time(v, "created_at"),
+              {},
+              {}};
     if (const auto* apps = ArrayField(v, "apps")) {
       for (const auto& item : *apps) {
         App a = app(item);
@@ -221,8 +239,8 @@ std::string SerializeStore(const Store& store) {
 Store DefaultStore(Time now, const Principal& seeder) {
   Store st;
   st.organizations.push_back({RandomUuid(), "dev-organization", seeder.email, now});
-  st.projects.push_back({RandomUuid(), "dev-project", "Project of the development server",
-                         st.organizations.front().id, now, {}, {}});
+  st.projects.push_back(
+      {RandomUuid(), "dev-project", "Project of the development server", st.organizations.front().id, now, {}, {}});
   return st;
 }
 

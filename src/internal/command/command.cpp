@@ -37,7 +37,9 @@ void PatternCommand::declare(platform::cli::FlagSet& set) {
       case Flag::Project:
         text(&flags_.project, "project", "p", spec_.pattern.locationFromRecord ? record.ProjectID : "-");
         break;
-      case Flag::AppName: text(&flags_.appName, "app-name", "a", "-"); break;
+      case Flag::AppName:
+        text(&flags_.appName, "app-name", "a", "-");
+        break;
       case Flag::Format:
         if (spec_.pattern.formatBoundToRecord) {
           std::string current = record.OutputFormat;
@@ -46,11 +48,21 @@ void PatternCommand::declare(platform::cli::FlagSet& set) {
           text(&flags_.format, "format", "f", "-");
         }
         break;
-      case Flag::Description: text(&flags_.description, "description", "d", spec_.pattern.descriptionDefault); break;
-      case Flag::ChildCommand: text(&flags_.childCommand, "command", "c", ""); break;
-      case Flag::Plaintext: set.Bool(&flags_.plaintext, "plaintext", false); break;
-      case Flag::Local: set.Bool(&flags_.local, "local", false); break;
-      case Flag::NonInteractive: set.Bool(&flags_.nonInteractive, "non-interactive", false); break;
+      case Flag::Description:
+        text(&flags_.description, "description", "d", spec_.pattern.descriptionDefault);
+        break;
+      case Flag::ChildCommand:
+        text(&flags_.childCommand, "command", "c", "");
+        break;
+      case Flag::Plaintext:
+        set.Bool(&flags_.plaintext, "plaintext", false);
+        break;
+      case Flag::Local:
+        set.Bool(&flags_.local, "local", false);
+        break;
+      case Flag::NonInteractive:
+        set.Bool(&flags_.nonInteractive, "non-interactive", false);
+        break;
     }
   }
 }
@@ -75,7 +87,8 @@ int PatternCommand::Run(const std::vector<std::string>& args) {
       if (positional.size() > 2) return ui().Output(spec_.pattern.tooManyArguments), 1;
       if (positional.empty()) return usage(), 1;
       break;
-    case Positional::Ignored: break;
+    case Positional::Ignored:
+      break;
   }
   if (spec_.pattern.mergeFormat) settings().updateFormat(flags_.format);
   updated_ = settings().update(flags_.project, flags_.organization, flags_.appName);

@@ -12,13 +12,21 @@ namespace {
 using enum Flag;
 
 Pattern serviceList(std::string_view name, std::vector<Flag> flags) {
-  return {.flagSetName = name, .flags = std::move(flags), .positional = Positional::None, .echoParseError = true,
-          .mergeFormat = true, .mergeProfile = true};
+  return {.flagSetName = name,
+          .flags = std::move(flags),
+          .positional = Positional::None,
+          .echoParseError = true,
+          .mergeFormat = true,
+          .mergeProfile = true};
 }
 
 Pattern serviceOne(std::string_view name, std::vector<Flag> flags, bool echo) {
-  return {.flagSetName = name, .flags = std::move(flags), .positional = Positional::ExactlyOne,
-          .echoParseError = echo, .mergeFormat = true, .mergeProfile = true};
+  return {.flagSetName = name,
+          .flags = std::move(flags),
+          .positional = Positional::ExactlyOne,
+          .echoParseError = echo,
+          .mergeFormat = true,
+          .mergeProfile = true};
 }
 
 Pattern noFlags(std::string_view name) {
@@ -32,42 +40,56 @@ std::vector<CommandSpec> buildSpecs() {
   };
 
   add("login", "Login to the Tamber Secrets web services",
-      "\nUsage: qel login\n\n  Log in to the Tamber Secrets web services. The default functionality\n  is to open a web "
-      "portal to manage authentication. However you can also \n  provide a clientID/clientSecret pair to login "
-      "headless via environment variables.\n  i.e.\n\n  YRT_CLIENT_ID=\"...\" YRT_CLIENT_SECRET=\"...\" qel ...\n\n",
+      "\nUsage: qel login\n\n"
+      "  Log in to the Tamber Secrets web services. The default functionality\n"
+      "  is to open a web portal to manage authentication. However you can also \n"
+      "  provide a clientID/clientSecret pair to login headless via environment variables.\n"
+      "  i.e.\n\n"
+      "  YRT_CLIENT_ID=\"...\" YRT_CLIENT_SECRET=\"...\" qel ...\n\n",
       noFlags("login"));
   add("logout", "Log out of the Tamber Secrets web services",
-      "\nUsage: qel logout [options]\n\n  Log out of the Tamber Secrets web services, this does not invalidate the "
-      "web browser session \n  if you logged in via the browser. This does however remove the validated auth token "
-      "from your machine.\n\n",
+      "\nUsage: qel logout [options]\n\n"
+      "  Log out of the Tamber Secrets web services, this does not invalidate the web browser session \n"
+      "  if you logged in via the browser. This does however remove the validated auth token from your machine.\n\n",
       noFlags("logout"));
 
   add("config init", "Interactive tool for configuring system level values",
-      "Usage: qel config init [options]\n\nOptions:\n\n--organization string, -o string  YRT Organization that the "
-      "app is in\n--project string, -p string       YRT Project that the app is in\n--app-name string, -a string    "
-      "  Name of the Tamber Secrets App\n--non-interactive string          Writes to the configuration file only "
-      "values passed in as flags\n--local string                    Writes to a . config file in the current "
-      "directory",
-      {.flagSetName = "config init", .flags = {NonInteractive, Local, Organization, Project, AppName},
+      "Usage: qel config init [options]\n\n"
+      "Options:\n\n"
+      "--organization string, -o string  YRT Organization that the app is in\n"
+      "--project string, -p string       YRT Project that the app is in\n"
+      "--app-name string, -a string      Name of the Tamber Secrets App\n"
+      "--non-interactive string          Writes to the configuration file only values passed in as flags\n"
+      "--local string                    Writes to a . config file in the current directory",
+      {.flagSetName = "config init",
+       .flags = {NonInteractive, Local, Organization, Project, AppName},
        .positional = Positional::Ignored});
   add("config", "Lists or updates the current config",
-      "Usage: qel config [options]\n\n  Retrieves the current configuration information including,\n  configured "
-      "app, organization id and project id. If flags\n  are provided, it will update the associated flags.\n\n"
-      "Options:\n  --local string                    Writes to a . config file in the current directory",
-      {.flagSetName = "config", .flags = {Local, Organization, Project, AppName}, .positional = Positional::Ignored,
+      "Usage: qel config [options]\n\n"
+      "  Retrieves the current configuration information including,\n"
+      "  configured app, organization id and project id. If flags\n"
+      "  are provided, it will update the associated flags.\n\n"
+      "Options:\n"
+      "  --local string                    Writes to a . config file in the current directory",
+      {.flagSetName = "config",
+       .flags = {Local, Organization, Project, AppName},
+       .positional = Positional::Ignored,
        .echoParseError = true});
 
   add("run", "Run a process while injecting secrets as ENV vars",
       Lines({"Usage: qel run [options] --command=\"child process invocation\"", "",
              "  Runs the provided command as a child process while injecting",
              "  all of the app's secrets as environment variables, with all secret names",
-             "  converted to upper-case. Logs and exit codes from the command are", "  forwarded to the run output.", "",
-             "Options:", "",
+             "  converted to upper-case. Logs and exit codes from the command are", "  forwarded to the run output.",
+             "", "Options:", "",
              "  --command string, -c string          Defines the invocation of the child process to inject secrets to",
              help::kOrganization, help::kProject,
              "  --app-name string, -a string         The app that we pull all secrets from"}),
-      {.flagSetName = "run", .flags = {AppName, Organization, Project, ChildCommand}, .positional = Positional::None,
-       .echoParseError = true, .mergeProfile = true});
+      {.flagSetName = "run",
+       .flags = {AppName, Organization, Project, ChildCommand},
+       .positional = Positional::None,
+       .echoParseError = true,
+       .mergeProfile = true});
 
   add("apps", "Lists the apps in the project",
       Lines({"Usage: qel apps <subcommand> [options]", "", "  Lists all active apps within the organization,",
@@ -108,8 +130,8 @@ std::vector<CommandSpec> buildSpecs() {
       update);
 
   auto secretHelp = [](std::string_view usage, std::string_view what, bool plaintext) {
-    std::string text = Lines({usage, "", what, "", "Options:", "", help::kOrganization, help::kProject,
-                              help::kAppName, help::kFormat});
+    std::string text = Lines(
+        {usage, "", what, "", "Options:", "", help::kOrganization, help::kProject, help::kAppName, help::kFormat});
     if (plaintext) text += "\n" + std::string(help::kPlaintext);
     return text;
   };

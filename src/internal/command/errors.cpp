@@ -4,7 +4,8 @@ namespace qel::command {
 
 using platform::NewError;
 
-const platform::Error ErrorNoAppProvided = NewError("there was no application name provided for the application call made");
+const platform::Error ErrorNoAppProvided =
+    NewError("there was no application name provided for the application call made");
 const platform::Error ErrorIncorrectOrgId = NewError("organization ID provided could not be found");
 const platform::Error ErrorIncorrectProjId = NewError("project ID provided could not be found");
 const platform::Error ErrorIncorrectAppName = NewError("app name provided could not be found");

@@ -60,10 +60,12 @@ platform::Result<Config> LoadEnvConfig(const config::Config* file, const platfor
     std::string_view variable;
     std::string Config::*field;
   };
-  static constexpr Binding kBindings[] = {
-      {"QEL_PROJECT_ID", &Config::ProjectID},     {"QEL_ORGANIZATION_ID", &Config::OrganizationID},
-      {"QEL_APPLICATION_NAME", &Config::ApplicationName}, {"YRT_CLIENT_ID", &Config::ClientID},
-      {"YRT_CLIENT_SECRET", &Config::ClientSecret}, {"QEL_OUTPUT_FORMAT", &Config::OutputFormat}};
+  static constexpr Binding kBindings[] = {{"QEL_PROJECT_ID", &Config::ProjectID},
+                                          {"QEL_ORGANIZATION_ID", &Config::OrganizationID},
+                                          {"QEL_APPLICATION_NAME", &Config::ApplicationName},
+                                          {"YRT_CLIENT_ID", &Config::ClientID},
+                                          {"YRT_CLIENT_SECRET", &Config::ClientSecret},
+                                          {"QEL_OUTPUT_FORMAT", &Config::OutputFormat}};
   for (const Binding& b : kBindings) {
     if (auto value = env.Lookup(b.variable)) settings.*b.field = *value;
   }

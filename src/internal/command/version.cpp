@@ -38,8 +38,8 @@ std::string VersionCommand::Help() const { return SpecFor("version").help; }
 std::string VersionCommand::Synopsis() const { return std::string(SpecFor("version").synopsis); }
 
 int VersionCommand::Run(const std::vector<std::string>&) {
-  ui_.Output(fmt::format("{}, git sha ({}), {} {}", build::kVersion, build::kSha, ToolchainVersion(),
-                         TargetArchitecture()));
+  ui_.Output(
+      fmt::format("{}, git sha ({}), {} {}", build::kVersion, build::kSha, ToolchainVersion(), TargetArchitecture()));
   return 0;
 }
 

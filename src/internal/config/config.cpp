@@ -31,8 +31,8 @@ std::string onDisk(const Location& where, const std::string& path) {
 Result<std::string> expandConfigPath(const Location& where, std::string_view path) {
   auto expanded = expandTilde(where.env, path);
   if (!expanded) {
-    return Fail(platform::Wrap(fmt::format("error expanding config path {}: %w", platform::Quote(path)),
-                               expanded.error()));
+    return Fail(
+        platform::Wrap(fmt::format("error expanding config path {}: %w", platform::Quote(path)), expanded.error()));
   }
   return expanded;
 }
@@ -60,8 +60,8 @@ Result<std::string> expandTilde(const platform::os::Environment& env, std::strin
 Result<std::string> getLoadPath(const Location& where) {
   std::string path = where.env.Get(kPathVariable);
   if (path.empty()) {
-    path = platform::os::Exists(onDisk(where, std::string(kFileName))) ? std::string(kFileName)
-                                                                        : std::string(kHomeFile);
+    path =
+        platform::os::Exists(onDisk(where, std::string(kFileName))) ? std::string(kFileName) : std::string(kHomeFile);
   }
   return expandConfigPath(where, path);
 }

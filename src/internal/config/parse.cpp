@@ -16,12 +16,18 @@ namespace {
 
 std::string_view typeName(od::json_type type) {
   switch (type) {
-    case od::json_type::array: return "array";
-    case od::json_type::object: return "object";
-    case od::json_type::number: return "number";
-    case od::json_type::string: return "string";
-    case od::json_type::boolean: return "bool";
-    case od::json_type::null: return "null";
+    case od::json_type::array:
+      return "array";
+    case od::json_type::object:
+      return "object";
+    case od::json_type::number:
+      return "number";
+    case od::json_type::string:
+      return "string";
+    case od::json_type::boolean:
+      return "bool";
+    case od::json_type::null:
+      return "null";
   }
   return "value";
 }
@@ -95,8 +101,8 @@ Decoded ParseConfig(std::string_view bytes) {
       continue;
     }
     if (target != nullptr && !typeError) {
-      typeError = platform::NewError(fmt::format("cannot decode {} into the text field {}", typeName(valueType),
-                                                 platform::Quote(name)));
+      typeError = platform::NewError(
+          fmt::format("cannot decode {} into the text field {}", typeName(valueType), platform::Quote(name)));
     }
   }
   out.config = decoded;

@@ -112,8 +112,7 @@ Context::Subscription Context::OnCancel(std::function<void()> fn) const {
 namespace {
 
 // A new state under parent: the earlier deadline wins and cancelling the parent cancels it.
-std::shared_ptr<Context::State> childState(const Context& parent,
-                                           std::optional<SteadyClock::time_point> deadline) {
+std::shared_ptr<Context::State> childState(const Context& parent, std::optional<SteadyClock::time_point> deadline) {
   auto state = std::make_shared<Context::State>();
   auto parentDeadline = parent.Deadline();
   if (parentDeadline && (!deadline || *parentDeadline < *deadline)) deadline = parentDeadline;
@@ -135,8 +134,7 @@ std::pair<Context, std::function<void()>> WithCancel(const Context& parent) {
   return {Context(state), [state] { state->cancel(ErrCanceled()); }};
 }
 
-std::pair<Context, std::function<void()>> WithDeadline(const Context& parent,
-                                                       SteadyClock::time_point deadline) {
+std::pair<Context, std::function<void()>> WithDeadline(const Context& parent, SteadyClock::time_point deadline) {
   auto state = childState(parent, deadline);
   return {Context(state), [state] { state->cancel(ErrCanceled()); }};
 }

@@ -71,8 +71,7 @@ class Context {
 // Calling the function again does nothing.
 std::pair<Context, std::function<void()>> WithCancel(const Context& parent);
 // As WithCancel, and done at deadline (or at the parent's earlier deadline).
-std::pair<Context, std::function<void()>> WithDeadline(const Context& parent,
-                                                       SteadyClock::time_point deadline);
+std::pair<Context, std::function<void()>> WithDeadline(const Context& parent, SteadyClock::time_point deadline);
 std::pair<Context, std::function<void()>> WithTimeout(const Context& parent, Duration timeout);
 
 }  // namespace platform::http

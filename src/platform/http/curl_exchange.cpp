@@ -68,13 +68,9 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
   return size * count;
 }
 
-long millis(Duration d) {
-  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
-}
+long millis(Duration d) { return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); }
 
-long seconds(Duration d) {
-  return static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(d).count());
-}
+long seconds(Duration d) { return static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(d).count()); }
 
 // Wakes a transfer from another thread; disarmed before the slot can be reused or freed.
 struct Waker {
@@ -106,8 +102,8 @@ CurlConn::~CurlConn() {
   if (multi_) curl_multi_cleanup(multi_);
 }
 
-Error CurlConn::configure(const Request& request, const std::string& proxy,
-                          const TransportSettings& settings, curl_slist*& headers) {
+Error CurlConn::configure(const Request& request, const std::string& proxy, const TransportSettings& settings,
+                          curl_slist*& headers) {
   CURL* h = easy_;
   bool tls = request.url.scheme == "https";
   std::string url = request.url.String();
@@ -126,15 +122,13 @@ Error CurlConn::configure(const Request& request, const std::string& proxy,
     curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, seconds(settings.keepAlive));
     curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, seconds(settings.keepAlive));
   }
-  curl_easy_setopt(h, CURLOPT_HAPPY_EYEBALLS_TIMEOUT_MS,
-                   settings.dualStack ? millis(settings.fallbackDelay) : 0L);
+  curl_easy_setopt(h, CURLOPT_HAPPY_EYEBALLS_TIMEOUT_MS, settings.dualStack ? millis(settings.fallbackDelay) : 0L);
   if (settings.idleConnTimeout > Duration::zero()) {
     curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, seconds(settings.idleConnTimeout));
   }
   curl_easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS, millis(settings.expectContinueTimeout));
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION,
-                   tls && settings.forceAttemptHttp2 ? long{CURL_HTTP_VERSION_2TLS}
-                                                     : long{CURL_HTTP_VERSION_1_1});
+                   tls && settings.forceAttemptHttp2 ? long{CURL_HTTP_VERSION_2TLS} : long{CURL_HTTP_VERSION_1_1});
   if (tls) {
     const TlsSettings defaults;
     const TlsSettings& t = settings.tls ? *settings.tls : defaults;

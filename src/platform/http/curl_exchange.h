@@ -28,13 +28,12 @@ class CurlConn {
 
   // Sends request (its URL already checked) through proxy ("" for none). On return, reusable()
   // says whether the connection may serve another request.
-  Result<Response> Exchange(const Request& request, const std::string& proxy,
-                            const TransportSettings& settings);
+  Result<Response> Exchange(const Request& request, const std::string& proxy, const TransportSettings& settings);
   bool reusable() const { return reusable_; }
 
  private:
-  Error configure(const Request& request, const std::string& proxy,
-                  const TransportSettings& settings, curl_slist*& headers);
+  Error configure(const Request& request, const std::string& proxy, const TransportSettings& settings,
+                  curl_slist*& headers);
   Result<CURLcode> perform(const Context& context);
 
   CURLM* multi_ = nullptr;

@@ -30,13 +30,11 @@ std::string CanonicalHeaderKey(std::string_view name) {
 }
 
 std::vector<Header::Entry>::iterator Header::find(std::string_view canonical) {
-  return std::find_if(entries_.begin(), entries_.end(),
-                      [&](const Entry& e) { return e.first == canonical; });
+  return std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == canonical; });
 }
 
 std::vector<Header::Entry>::const_iterator Header::find(std::string_view canonical) const {
-  return std::find_if(entries_.begin(), entries_.end(),
-                      [&](const Entry& e) { return e.first == canonical; });
+  return std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == canonical; });
 }
 
 void Header::Set(std::string_view name, std::string value) {
@@ -67,9 +65,7 @@ std::vector<std::string> Header::Values(std::string_view name) const {
   return it == entries_.end() ? std::vector<std::string>{} : it->second;
 }
 
-bool Header::Has(std::string_view name) const {
-  return find(CanonicalHeaderKey(name)) != entries_.end();
-}
+bool Header::Has(std::string_view name) const { return find(CanonicalHeaderKey(name)) != entries_.end(); }
 
 void Header::Del(std::string_view name) {
   if (auto it = find(CanonicalHeaderKey(name)); it != entries_.end()) entries_.erase(it);

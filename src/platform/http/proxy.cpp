@@ -20,9 +20,8 @@ std::string getEnvAny(const char* upper, const char* lower) {
 }
 
 const ProxyConfig& proxyEnvironment() {
-  static const ProxyConfig env{getEnvAny("HTTP_PROXY", "http_proxy"),
-                                    getEnvAny("HTTPS_PROXY", "https_proxy"),
-                                    getEnvAny("NO_PROXY", "no_proxy")};
+  static const ProxyConfig env{getEnvAny("HTTP_PROXY", "http_proxy"), getEnvAny("HTTPS_PROXY", "https_proxy"),
+                               getEnvAny("NO_PROXY", "no_proxy")};
   return env;
 }
 
@@ -49,8 +48,7 @@ bool isLoopback(const std::string& host) {
   IpAddress ip;
   if (!parseIp(host, ip)) return false;
   if (ip.family == AF_INET) return ip.bytes[0] == 127;
-  static constexpr std::array<unsigned char, 16> kLoopback6{0, 0, 0, 0, 0, 0, 0, 0,
-                                                             0, 0, 0, 0, 0, 0, 0, 1};
+  static constexpr std::array<unsigned char, 16> kLoopback6{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
   return ip.bytes == kLoopback6;
 }
 

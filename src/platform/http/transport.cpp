@@ -63,8 +63,8 @@ struct PooledTransport::Pool {
   }
 
   // Keeps conn for reuse within the limits; returns what is to be closed.
-  std::vector<std::unique_ptr<CurlConn>> put(const std::string& key, std::unique_ptr<CurlConn> conn,
-                                             int maxIdle, int maxPerHost) {
+  std::vector<std::unique_ptr<CurlConn>> put(const std::string& key, std::unique_ptr<CurlConn> conn, int maxIdle,
+                                             int maxPerHost) {
     std::vector<std::unique_ptr<CurlConn>> dead;
     std::lock_guard lock(mu);
     auto& list = idle[key];

@@ -63,22 +63,35 @@ const Value* Value::Find(std::string_view key) const {
 bool Value::operator==(const Value& other) const {
   if (kind_ != other.kind_) return false;
   switch (kind_) {
-    case Kind::Null: return true;
-    case Kind::Bool: return bool_ == other.bool_;
+    case Kind::Null:
+      return true;
+    case Kind::Bool:
+      return bool_ == other.bool_;
     case Kind::Number:
-    case Kind::String: return text_ == other.text_;
-    case Kind::Array: return Items() == other.Items();
-    case Kind::Object: return Members() == other.Members();
+    case Kind::String:
+      return text_ == other.text_;
+    case Kind::Array:
+      return Items() == other.Items();
+    case Kind::Object:
+      return Members() == other.Members();
   }
   return false;
 }
 
 void WriteValue(Writer& w, const Value& v) {
   switch (v.kind()) {
-    case Value::Kind::Null: w.Null(); break;
-    case Value::Kind::Bool: w.Bool(v.AsBool()); break;
-    case Value::Kind::Number: w.Raw(v.Text()); break;
-    case Value::Kind::String: w.String(v.Text()); break;
+    case Value::Kind::Null:
+      w.Null();
+      break;
+    case Value::Kind::Bool:
+      w.Bool(v.AsBool());
+      break;
+    case Value::Kind::Number:
+      w.Raw(v.Text());
+      break;
+    case Value::Kind::String:
+      w.String(v.Text());
+      break;
     case Value::Kind::Array:
       w.BeginArray();
       for (const auto& item : v.Items()) WriteValue(w, item);
@@ -103,12 +116,18 @@ std::string Value::Serialize(bool escapeHtml) const {
 
 std::string_view KindName(Value::Kind kind) {
   switch (kind) {
-    case Value::Kind::Null: return "null";
-    case Value::Kind::Bool: return "bool";
-    case Value::Kind::Number: return "number";
-    case Value::Kind::String: return "string";
-    case Value::Kind::Array: return "array";
-    case Value::Kind::Object: return "object";
+    case Value::Kind::Null:
+      return "null";
+    case Value::Kind::Bool:
+      return "bool";
+    case Value::Kind::Number:
+      return "number";
+    case Value::Kind::String:
+      return "string";
+    case Value::Kind::Array:
+      return "array";
+    case Value::Kind::Object:
+      return "object";
   }
   return "value";
 }

@@ -5,8 +5,7 @@
 namespace platform::oauth2 {
 
 ClientCredentialsTokenSource::ClientCredentialsTokenSource(ClientCredentialsConfig config,
-                                                           std::shared_ptr<const http::Client> client,
-                                                           NowFunc now)
+                                                           std::shared_ptr<const http::Client> client, NowFunc now)
     : config_(std::move(config)), client_(std::move(client)), now_(std::move(now)) {}
 
 Result<Token> ClientCredentialsTokenSource::GetToken() {
@@ -19,10 +18,9 @@ Result<Token> ClientCredentialsTokenSource::GetToken() {
     }
     form[name] = values;
   }
-  return RetrieveToken(*client_,
-                       TokenRequest{config_.clientId, config_.clientSecret, config_.tokenUrl,
-                                    config_.authStyle, std::move(form)},
-                       now_);
+  return RetrieveToken(
+      *client_,
+      TokenRequest{config_.clientId, config_.clientSecret, config_.tokenUrl, config_.authStyle, std::move(form)}, now_);
 }
 
 }  // namespace platform::oauth2

@@ -28,8 +28,7 @@ struct ClientCredentialsConfig {
 // parameters. Wrap it in a ReuseTokenSource to reuse tokens.
 class ClientCredentialsTokenSource final : public TokenSource {
  public:
-  ClientCredentialsTokenSource(ClientCredentialsConfig config,
-                               std::shared_ptr<const http::Client> client,
+  ClientCredentialsTokenSource(ClientCredentialsConfig config, std::shared_ptr<const http::Client> client,
                                NowFunc now = Clock::now);
   Result<Token> GetToken() override;
 

@@ -24,8 +24,8 @@ std::string AuthCodeURL(const Config& config, std::string_view state, const http
 namespace {
 
 TokenRequest tokenRequest(const Config& config, http::Values form) {
-  return TokenRequest{config.clientId, config.clientSecret, config.endpoint.tokenUrl,
-                      config.endpoint.authStyle, std::move(form)};
+  return TokenRequest{config.clientId, config.clientSecret, config.endpoint.tokenUrl, config.endpoint.authStyle,
+                      std::move(form)};
 }
 
 }  // namespace

@@ -41,16 +41,15 @@ std::string AuthCodeURL(const Config& config, std::string_view state, const http
 // "redirect_uri" (when set) and "code_verifier" (when given), through client (a client with no
 // overall time-out of its own).
 Result<Token> Exchange(const Config& config, const http::Client& client, const std::string& code,
-                       const std::optional<std::string>& codeVerifier = std::nullopt,
-                       NowFunc now = Clock::now);
+                       const std::optional<std::string>& codeVerifier = std::nullopt, NowFunc now = Clock::now);
 
 // The refresh grant: grant_type "refresh_token" with the held refresh token. Without one, it
 // fails with "oauth2: token expired and refresh token is not set". A new refresh token in the
 // answer replaces the held one; an answer without one keeps it. Safe for concurrent use.
 class RefreshTokenSource final : public TokenSource {
  public:
-  RefreshTokenSource(Config config, std::shared_ptr<const http::Client> client,
-                     std::string refreshToken, NowFunc now = Clock::now);
+  RefreshTokenSource(Config config, std::shared_ptr<const http::Client> client, std::string refreshToken,
+                     NowFunc now = Clock::now);
   Result<Token> GetToken() override;
 
  private:

@@ -111,8 +111,7 @@ Error failedAnswer(const http::Response& res) {
   return NewErrorWithPayload(std::move(text), std::move(e));
 }
 
-Result<Token> roundTrip(const http::Client& client, const TokenRequest& tr, AuthStyle style,
-                        const NowFunc& now) {
+Result<Token> roundTrip(const http::Client& client, const TokenRequest& tr, AuthStyle style, const NowFunc& now) {
   auto res = client.Do(newTokenRequest(tr, style));
   if (!res) return Fail(res.error());
   if (res->statusCode < 200 || res->statusCode > 299) return Fail(failedAnswer(*res));

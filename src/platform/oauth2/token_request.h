@@ -44,12 +44,10 @@ struct TokenRequest {
 // error_description (RetrieveError payload) on a non-2xx status, with
 // "oauth2: server response missing access_token" when the answer has none, and with the
 // client's error when no answer came.
-Result<Token> RetrieveToken(const http::Client& client, const TokenRequest& request,
-                            const NowFunc& now);
+Result<Token> RetrieveToken(const http::Client& client, const TokenRequest& request, const NowFunc& now);
 
 // Parses a token answer body by its Content-Type (JSON unless form-encoded or text/plain).
-Result<Token> ParseTokenResponse(std::string_view contentType, std::string_view body,
-                                 Clock::time_point now);
+Result<Token> ParseTokenResponse(std::string_view contentType, std::string_view body, Clock::time_point now);
 
 // The style remembered for a token URL by AutoDetect, if any (for tests and diagnostics).
 AuthStyle RememberedAuthStyle(const std::string& tokenUrl);

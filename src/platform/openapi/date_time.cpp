@@ -168,7 +168,7 @@ std::optional<Parsed> scan(std::string_view text) {
 // Whether the scanned pieces make up one of the accepted forms.
 bool isAcceptedForm(const Parsed& p) {
   if (p.separator == ' ') return p.hasSeconds && p.zone == Zone::None;
-  if (p.hasSeconds) return true;    // with or without a zone
+  if (p.hasSeconds) return true;  // with or without a zone
   return p.zone != Zone::Offset;  // hh:mm, alone or followed by Z
 }
 
@@ -223,8 +223,8 @@ Result<DateTime> ParseDateTime(std::string_view text) {
 void AppendDateTime(std::string& out, const DateTime& value) {
   CivilTime c = value.Civil();
   auto it = std::back_inserter(out);
-  fmt::format_to(it, "{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}.{:03d}", c.year, c.month, c.day, c.hour,
-                 c.minute, c.second, c.nanos / 1'000'000);
+  fmt::format_to(it, "{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}.{:03d}", c.year, c.month, c.day, c.hour, c.minute,
+                 c.second, c.nanos / 1'000'000);
   if (c.offsetSeconds == 0) {
     out += 'Z';
     return;

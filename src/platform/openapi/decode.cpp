@@ -53,7 +53,8 @@ Error skipValue(od::value& v, int depth) {
       if (auto code = v.get_bool().get(b)) return invalid(code);
       return {};
     }
-    case od::json_type::null: return consumeNull(v);
+    case od::json_type::null:
+      return consumeNull(v);
   }
   return {};
 }

@@ -56,7 +56,8 @@ class JsonIn {
   // Calls onItem(JsonIn&) -> Error for each element of an array, in order.
   template <class F>
   Error ReadItems(F&& onItem) {
-    return readItems(&onItem, [](void* f, JsonIn& item) { return (*static_cast<std::remove_reference_t<F>*>(f))(item); });
+    return readItems(&onItem,
+                     [](void* f, JsonIn& item) { return (*static_cast<std::remove_reference_t<F>*>(f))(item); });
   }
 
   // Calls onMember(std::string_view key, JsonIn&) -> Error for each member of an object.

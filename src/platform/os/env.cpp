@@ -42,8 +42,7 @@ Result<std::string> ProcessEnvironment::HomeDir() const {
   struct passwd pw {};
   struct passwd* result = nullptr;
   std::vector<char> buf(16384);
-  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_dir &&
-      *result->pw_dir) {
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_dir && *result->pw_dir) {
     return std::string(result->pw_dir);
   }
   return Fail(NewError("$HOME is not defined and the account database has no home directory"));
@@ -56,14 +55,11 @@ void MapEnvironment::Set(std::string_view name, std::string_view value) {
 
 void MapEnvironment::Unset(std::string_view name) {
   std::erase_if(entries_, [&](const std::string& e) {
-    return e.size() > name.size() && std::string_view(e).substr(0, name.size()) == name &&
-           e[name.size()] == '=';
+    return e.size() > name.size() && std::string_view(e).substr(0, name.size()) == name && e[name.size()] == '=';
   });
 }
 
-std::optional<std::string> MapEnvironment::Lookup(std::string_view name) const {
-  return lookupIn(entries_, name);
-}
+std::optional<std::string> MapEnvironment::Lookup(std::string_view name) const { return lookupIn(entries_, name); }
 
 Result<std::string> MapEnvironment::HomeDir() const {
   if (auto home = Lookup("HOME"); home && !home->empty()) return *home;

@@ -40,8 +40,7 @@ class ProcessEnvironment final : public Environment {
 // directory lookup fails, unless a fallback home is given (it stands for the account database).
 class MapEnvironment final : public Environment {
  public:
-  explicit MapEnvironment(std::vector<std::string> entries = {},
-                          std::optional<std::string> accountHome = std::nullopt)
+  explicit MapEnvironment(std::vector<std::string> entries = {}, std::optional<std::string> accountHome = std::nullopt)
       : entries_(std::move(entries)), accountHome_(std::move(accountHome)) {}
 
   void Set(std::string_view name, std::string_view value);

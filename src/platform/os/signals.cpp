@@ -81,7 +81,9 @@ void deliver(int signo) {
 
 void relayLoop() {
   while (true) {
-    struct pollfd p {pipeFds[0], POLLIN, 0};
+    struct pollfd p {
+      pipeFds[0], POLLIN, 0
+    };
     if (::poll(&p, 1, -1) < 0 && errno != EINTR) return;
     unsigned char buf[64];
     ssize_t n;
@@ -118,8 +120,8 @@ void release(Registry& r, int signo) {
 
 }  // namespace
 
-Result<std::unique_ptr<SignalNotification>> SignalNotification::Start(
-    std::shared_ptr<sync::Channel<int>> queue, std::vector<int> signals) {
+Result<std::unique_ptr<SignalNotification>> SignalNotification::Start(std::shared_ptr<sync::Channel<int>> queue,
+                                                                      std::vector<int> signals) {
   Registry& r = registry();
   std::lock_guard life(r.lifecycle);
   if (auto err = openPipe()) return Fail(err);

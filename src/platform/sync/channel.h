@@ -160,8 +160,7 @@ class Channel {
 // Attempts are tried in order, so an earlier one wins when several are ready. Returns the index
 // of the attempt that succeeded, or nothing at the deadline.
 template <class... Attempts>
-std::optional<std::size_t> Select(const Waker& waker, SteadyClock::time_point deadline,
-                                  Attempts&&... attempts) {
+std::optional<std::size_t> Select(const Waker& waker, SteadyClock::time_point deadline, Attempts&&... attempts) {
   while (true) {
     const std::uint64_t seen = waker.Generation();
     std::size_t index = 0;

@@ -5,12 +5,12 @@
 
 #include <fmt/format.h>
 
+#include "platform/oauth2/pkce.h"
 #include "platform/os/signals.h"
 #include "platform/strings.h"
 #include "platform/term/markup.h"
 #include "sdk/auth/cache.h"
 #include "sdk/auth/callback.h"
-#include "platform/oauth2/pkce.h"
 #include "sdk/auth/random.h"
 #include "sdk/config/platform_defaults.h"
 
@@ -73,8 +73,8 @@ platform::Result<Token> oauthBrowser::GetTokenFromBrowser(const SessionContext& 
   if (!state) return Fail(state.error());
   auto verifier = generateRandomString(32);
   if (!verifier) return Fail(verifier.error());
-  const std::string url = authorizationURL(config, settings_.audience, *state,
-                                           platform::oauth2::S256ChallengeFromVerifier(*verifier));
+  const std::string url =
+      authorizationURL(config, settings_.audience, *state, platform::oauth2::S256ChallengeFromVerifier(*verifier));
 
   // Held until this function returns, so SIGINT gets its usual handling back on every way out.
   auto interrupts = std::make_shared<platform::sync::Channel<int>>(1);

@@ -120,12 +120,14 @@ platform::Result<std::unique_ptr<CallbackServer>> CallbackServer::Listen(
       const int err = bindErrno(a, port);
       if (a.optional && (err == EADDRNOTAVAIL || err == EAFNOSUPPORT)) continue;
       abandonAll();
-      return platform::Fail(NewError(fmt::format("listen tcp {}: bind: {}", displayAddress(a, port),
-                                                 err ? platform::os::ErrnoText(err).c_str() : "the address cannot be bound")));
+      return platform::Fail(
+          NewError(fmt::format("listen tcp {}: bind: {}", displayAddress(a, port),
+                               err ? platform::os::ErrnoText(err).c_str() : "the address cannot be bound")));
     }
     l->thread = std::thread([l, failures] {
       if (!l->server.listen_after_bind() && !l->stopping.load()) {
-        failures->TrySend(platform::Wrap("failed to start callback server: %w", NewError("accepting connections failed")));
+        failures->TrySend(
+            platform::Wrap("failed to start callback server: %w", NewError("accepting connections failed")));
       }
       l->running.Close();
     });

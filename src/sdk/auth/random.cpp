@@ -19,7 +19,8 @@ platform::Result<std::string> generateRandomString(std::size_t n) {
     ssize_t r = ::getrandom(bytes.data() + got, n - got, 0);
     if (r < 0) {
       if (errno == EINTR) continue;
-      return platform::Fail(platform::NewError(fmt::format("secure random source failed: {}", platform::os::ErrnoText(errno))));
+      return platform::Fail(
+          platform::NewError(fmt::format("secure random source failed: {}", platform::os::ErrnoText(errno))));
     }
     got += static_cast<std::size_t>(r);
   }

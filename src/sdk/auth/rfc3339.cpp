@@ -69,8 +69,8 @@ platform::Result<Clock::time_point> ParseRfc3339(std::string_view text) {
   auto hour = digits(text, 11, 2);
   auto minute = digits(text, 14, 2);
   auto second = digits(text, 17, 2);
-  if (!year || !month || !day || !hour || !minute || !second || text[4] != '-' || text[7] != '-' ||
-      text[10] != 'T' || text[13] != ':' || text[16] != ':') {
+  if (!year || !month || !day || !hour || !minute || !second || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+      text[13] != ':' || text[16] != ':') {
     return platform::Fail(badTime(text, "not in the form YYYY-MM-DDTHH:MM:SS"));
   }
   const year_month_day ymd{std::chrono::year{*year}, std::chrono::month{static_cast<unsigned>(*month)},
@@ -105,8 +105,8 @@ platform::Result<Clock::time_point> ParseRfc3339(std::string_view text) {
   }
   if (pos != text.size()) return platform::Fail(badTime(text, "extra text after the time"));
 
-  const std::int64_t secs = sys_days(ymd).time_since_epoch().count() * 86400 + *hour * 3600 + *minute * 60 +
-                            *second - offset;
+  const std::int64_t secs =
+      sys_days(ymd).time_since_epoch().count() * 86400 + *hour * 3600 + *minute * 60 + *second - offset;
   if (secs == kYearOneSeconds && nanos == 0) return Clock::time_point{};
   constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 1000000000 - 1;
   if (secs > kLimit || secs < -kLimit) return platform::Fail(badTime(text, "time out of range"));

@@ -66,14 +66,16 @@ Error chooseTokenSource(yrtConfig& c) {
     tokenURL.path = "/oauth2/token";
     tokenURL.rawPath.clear();
     c.clientCredentialsConfig.tokenUrl = tokenURL.String();
-    auto grant = std::make_shared<oauth2::ClientCredentialsTokenSource>(c.clientCredentialsConfig, c.tokenClient, c.now);
+    auto grant =
+        std::make_shared<oauth2::ClientCredentialsTokenSource>(c.clientCredentialsConfig, c.tokenClient, c.now);
     c.tokenSource = std::make_shared<oauth2::ReuseTokenSource>(oauth2::Token{}, grant, c.now);
     return {};
   }
   const auth::SessionContext ctx{c.tokenClient, c.env, c.now};
   auto token = c.session->GetToken(ctx, c.oauth2Config);
   if (!token) return Wrap("failed to find existing session or set up new: %w", token.error());
-  auto refresh = std::make_shared<oauth2::RefreshTokenSource>(c.oauth2Config, c.tokenClient, token->refreshToken, c.now);
+  auto refresh =
+      std::make_shared<oauth2::RefreshTokenSource>(c.oauth2Config, c.tokenClient, token->refreshToken, c.now);
   c.tokenSource = std::make_shared<oauth2::ReuseTokenSource>(*token, refresh, c.now);
   return {};
 }

@@ -9,7 +9,7 @@
 namespace platform::http::openapi {
 
 struct MediaType {
-  std::string type;  // lower case, "application/json"
+  std::string type;                           // lower case, "application/json"
   std::map<std::string, std::string> params;  // names lower case
 };
 

@@ -34,8 +34,7 @@ class ClientAuthInfoWriter {
 class ClientResponseReader {
  public:
   virtual ~ClientResponseReader() = default;
-  virtual Result<std::any> ReadResponse(const ClientResponse& response,
-                                        const Consumer& consumer) const = 0;
+  virtual Result<std::any> ReadResponse(const ClientResponse& response, const Consumer& consumer) const = 0;
 };
 
 // One call of an operation as handed to the runtime. Params, Reader and AuthInfo are borrowed

@@ -84,8 +84,7 @@ Error RequestBuilder::SetBodyText(std::string json) {
   return {};
 }
 
-Request RequestBuilder::Build(const std::string& scheme, const std::string& host,
-                              const std::string& basePath,
+Request RequestBuilder::Build(const std::string& scheme, const std::string& host, const std::string& basePath,
                               const std::vector<std::string>& produces) const {
   Request r;
   r.method = method_;

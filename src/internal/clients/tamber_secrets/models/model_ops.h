@@ -9,10 +9,10 @@ namespace qel::clients::models {
 
 using platform::openapi::ContextValidate;
 using platform::openapi::Decode;
-using platform::openapi::List;
-using platform::openapi::StringList;
 using platform::openapi::DecodeInto;
+using platform::openapi::List;
 using platform::openapi::MarshalBinary;
+using platform::openapi::StringList;
 using platform::openapi::ToJSON;
 using platform::openapi::UnmarshalBinary;
 using platform::openapi::Validate;

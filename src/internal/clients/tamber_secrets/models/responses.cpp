@@ -8,7 +8,8 @@ using platform::openapi::TableOps;
 using platform::openapi::Written;
 
 const TableOps& Secrets20221201ListAppsResponse::Fields() {
-  static constexpr FieldOps kFields[] = {Field<&Secrets20221201ListAppsResponse::Apps>("Apps", "apps", Written::Always)};
+  static constexpr FieldOps kFields[] = {
+      Field<&Secrets20221201ListAppsResponse::Apps>("Apps", "apps", Written::Always)};
   static constexpr TableOps kTable{"Secrets20221201ListAppsResponse", kFields};
   return kTable;
 }
@@ -32,7 +33,8 @@ const TableOps& Secrets20221201UpdateAppResponse::Fields() {
 }
 
 const TableOps& Secrets20221201ListAppSecretsResponse::Fields() {
-  static constexpr FieldOps kFields[] = {Field<&Secrets20221201ListAppSecretsResponse::Secrets>("Secrets", "secrets", Written::Always)};
+  static constexpr FieldOps kFields[] = {
+      Field<&Secrets20221201ListAppSecretsResponse::Secrets>("Secrets", "secrets", Written::Always)};
   static constexpr TableOps kTable{"Secrets20221201ListAppSecretsResponse", kFields};
   return kTable;
 }
@@ -50,7 +52,8 @@ const TableOps& Secrets20221201CreateAppKVSecretResponse::Fields() {
 }
 
 const TableOps& Secrets20221201OpenAppSecretsResponse::Fields() {
-  static constexpr FieldOps kFields[] = {Field<&Secrets20221201OpenAppSecretsResponse::Secrets>("Secrets", "secrets", Written::Always)};
+  static constexpr FieldOps kFields[] = {
+      Field<&Secrets20221201OpenAppSecretsResponse::Secrets>("Secrets", "secrets", Written::Always)};
   static constexpr TableOps kTable{"Secrets20221201OpenAppSecretsResponse", kFields};
   return kTable;
 }
@@ -62,37 +65,43 @@ const TableOps& Secrets20221201OpenAppSecretResponse::Fields() {
 }
 
 const TableOps& Secrets20221201ListAppSecretVersionsResponse::Fields() {
-  static constexpr FieldOps kFields[] = {Field<&Secrets20221201ListAppSecretVersionsResponse::Versions>("Versions", "versions", Written::Always)};
+  static constexpr FieldOps kFields[] = {
+      Field<&Secrets20221201ListAppSecretVersionsResponse::Versions>("Versions", "versions", Written::Always)};
   static constexpr TableOps kTable{"Secrets20221201ListAppSecretVersionsResponse", kFields};
   return kTable;
 }
 
 const TableOps& Secrets20221201ListOpenAppSecretVersionsResponse::Fields() {
-  static constexpr FieldOps kFields[] = {Field<&Secrets20221201ListOpenAppSecretVersionsResponse::Versions>("Versions", "versions", Written::Always)};
+  static constexpr FieldOps kFields[] = {
+      Field<&Secrets20221201ListOpenAppSecretVersionsResponse::Versions>("Versions", "versions", Written::Always)};
   static constexpr TableOps kTable{"Secrets20221201ListOpenAppSecretVersionsResponse", kFields};
   return kTable;
 }
 
 const TableOps& Secrets20221201ListSyncIntegrationsResponse::Fields() {
-  static constexpr FieldOps kFields[] = {Field<&Secrets20221201ListSyncIntegrationsResponse::SyncIntegrations>("SyncIntegrations", "sync_integrations", Written::Always)};
+  static constexpr FieldOps kFields[] = {Field<&Secrets20221201ListSyncIntegrationsResponse::SyncIntegrations>(
+      "SyncIntegrations", "sync_integrations", Written::Always)};
   static constexpr TableOps kTable{"Secrets20221201ListSyncIntegrationsResponse", kFields};
   return kTable;
 }
 
 const TableOps& Secrets20221201GetSyncIntegrationResponse::Fields() {
-  static constexpr FieldOps kFields[] = {Field<&Secrets20221201GetSyncIntegrationResponse::SyncIntegration>("SyncIntegration", "sync_integration")};
+  static constexpr FieldOps kFields[] = {
+      Field<&Secrets20221201GetSyncIntegrationResponse::SyncIntegration>("SyncIntegration", "sync_integration")};
   static constexpr TableOps kTable{"Secrets20221201GetSyncIntegrationResponse", kFields};
   return kTable;
 }
 
 const TableOps& Secrets20221201PutSyncIntegrationResponse::Fields() {
-  static constexpr FieldOps kFields[] = {Field<&Secrets20221201PutSyncIntegrationResponse::SyncIntegration>("SyncIntegration", "sync_integration")};
+  static constexpr FieldOps kFields[] = {
+      Field<&Secrets20221201PutSyncIntegrationResponse::SyncIntegration>("SyncIntegration", "sync_integration")};
   static constexpr TableOps kTable{"Secrets20221201PutSyncIntegrationResponse", kFields};
   return kTable;
 }
 
 const TableOps& Secrets20221201PatchSyncIntegrationResponse::Fields() {
-  static constexpr FieldOps kFields[] = {Field<&Secrets20221201PatchSyncIntegrationResponse::SyncIntegration>("SyncIntegration", "sync_integration")};
+  static constexpr FieldOps kFields[] = {
+      Field<&Secrets20221201PatchSyncIntegrationResponse::SyncIntegration>("SyncIntegration", "sync_integration")};
   static constexpr TableOps kTable{"Secrets20221201PatchSyncIntegrationResponse", kFields};
   return kTable;
 }

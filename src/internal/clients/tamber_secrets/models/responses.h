@@ -12,7 +12,6 @@
 // list always (null when absent).
 namespace qel::clients::models {
 
-
 struct Secrets20221201ListAppsResponse {
   List<Secrets20221201App> Apps;
 

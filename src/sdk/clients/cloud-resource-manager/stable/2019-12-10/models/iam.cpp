@@ -97,7 +97,8 @@ const TableOps& ResourcemanagerOrganizationListRolesResponse::Fields() {
 
 const TableOps& ResourcemanagerOrganizationTestIamPermissionsResponse::Fields() {
   using T = ResourcemanagerOrganizationTestIamPermissionsResponse;
-  static constexpr FieldOps kFields[] = {Field<&T::AllowedPermissions>("AllowedPermissions", "allowedPermissions", Written::Always)};
+  static constexpr FieldOps kFields[] = {
+      Field<&T::AllowedPermissions>("AllowedPermissions", "allowedPermissions", Written::Always)};
   static constexpr TableOps kTable{"ResourcemanagerOrganizationTestIamPermissionsResponse", kFields};
   return kTable;
 }

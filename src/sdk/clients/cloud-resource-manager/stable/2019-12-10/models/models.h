@@ -1,6 +1,7 @@
 #pragma once
 
 // Every record of the resource manager (API version 2019-12-10).
+#include "platform/json/value.h"
 #include "sdk/clients/cloud-resource-manager/stable/2019-12-10/models/common.h"
 #include "sdk/clients/cloud-resource-manager/stable/2019-12-10/models/enums.h"
 #include "sdk/clients/cloud-resource-manager/stable/2019-12-10/models/iam.h"
@@ -9,7 +10,6 @@
 #include "sdk/clients/cloud-resource-manager/stable/2019-12-10/models/organization.h"
 #include "sdk/clients/cloud-resource-manager/stable/2019-12-10/models/project.h"
 #include "sdk/clients/cloud-resource-manager/stable/2019-12-10/models/resource.h"
-#include "platform/json/value.h"
 
 namespace sdk::resource_manager::models {
 

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/openapi/date_time.h"
 #include "sdk/clients/cloud-resource-manager/stable/2019-12-10/models/common.h"
 #include "sdk/clients/cloud-resource-manager/stable/2019-12-10/models/enums.h"
 #include "sdk/clients/cloud-resource-manager/stable/2019-12-10/models/location.h"
 #include "sdk/clients/cloud-resource-manager/stable/2019-12-10/models/model_ops.h"
-#include "platform/openapi/date_time.h"
 
 namespace sdk::resource_manager::models {
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/openapi/date_time.h"
 #include "sdk/clients/cloud-resource-manager/stable/2019-12-10/models/common.h"
 #include "sdk/clients/cloud-resource-manager/stable/2019-12-10/models/enums.h"
 #include "sdk/clients/cloud-resource-manager/stable/2019-12-10/models/model_ops.h"
-#include "platform/openapi/date_time.h"
 
 namespace sdk::resource_manager::models {
 
