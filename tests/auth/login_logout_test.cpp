@@ -51,12 +51,12 @@ struct CommandFixture : ::testing::Test {
     s.port = port;
     s.wait = wait;
     s.opener = std::move(browser);
-    LoginCommand cmd(shared(), SpecFor("login"), s);
+    LoginCommand cmd(shared(), EntryFor("login"), s);
     return cmd.Run(args);
   }
 
   int logout(std::vector<std::string> args, Clock::time_point now) {
-    LogoutCommand cmd(shared(), SpecFor("logout"), [now] { return now; });
+    LogoutCommand cmd(shared(), EntryFor("logout"), [now] { return now; });
     return cmd.Run(args);
   }
 
@@ -70,8 +70,8 @@ TEST_F(CommandFixture, ArgumentsAreRefused) {
     std::string flagOutput;
     std::string output;
   };
-  const std::string loginHelp = SpecFor("login").help + "\n";
-  const std::string logoutHelp = SpecFor("logout").help + "\n";
+  const std::string loginHelp = EntryFor("login").help + "\n";
+  const std::string logoutHelp = EntryFor("logout").help + "\n";
   const Case cases[] = {
       {"login", {"extra"}, "", loginHelp},
       {"login", {"-x"}, "flag provided but not defined: -x\n", loginHelp + "flag provided but not defined: -x\n"},
@@ -95,9 +95,9 @@ TEST_F(CommandFixture, ArgumentsAreRefused) {
 }
 
 TEST_F(CommandFixture, HelpTextsKeepTheirTrailingSpaces) {
-  EXPECT_NE(SpecFor("login").help.find("However you can also \n"), std::string::npos);
-  EXPECT_NE(SpecFor("logout").help.find("web browser session \n"), std::string::npos);
-  EXPECT_EQ(SpecFor("login").help.substr(0, 16), "Usage: qel login");
+  EXPECT_NE(EntryFor("login").help.find("However you can also \n"), std::string::npos);
+  EXPECT_NE(EntryFor("logout").help.find("web browser session \n"), std::string::npos);
+  EXPECT_EQ(EntryFor("login").help.substr(0, 16), "Usage: qel login");
 }
 
 TEST_F(CommandFixture, LoginWithAValidCacheOpensNoBrowser) {

@@ -29,19 +29,20 @@ void PatternCommand::declare(platform::cli::FlagSet& set) {
     set.String(target, shortName, def);
   };
   const Config& record = settings();
-  for (Flag flag : spec_.pattern.flags) {
+  for (Flag flag : entry_.pattern.flags) {
     switch (flag) {
       case Flag::Organization:
-        text(&flags_.organization, "organization", "o", spec_.pattern.locationFromRecord ? record.OrganizationID : "-");
+        text(&flags_.organization, "organization", "o",
+             entry_.pattern.locationFromRecord ? record.OrganizationID : "-");
         break;
       case Flag::Project:
-        text(&flags_.project, "project", "p", spec_.pattern.locationFromRecord ? record.ProjectID : "-");
+        text(&flags_.project, "project", "p", entry_.pattern.locationFromRecord ? record.ProjectID : "-");
         break;
       case Flag::AppName:
         text(&flags_.appName, "app-name", "a", "-");
         break;
       case Flag::Format:
-        if (spec_.pattern.formatBoundToRecord) {
+        if (entry_.pattern.formatBoundToRecord) {
           std::string current = record.OutputFormat;
           text(&settings().OutputFormat, "format", "f", current);
         } else {
@@ -49,7 +50,7 @@ void PatternCommand::declare(platform::cli::FlagSet& set) {
         }
         break;
       case Flag::Description:
-        text(&flags_.description, "description", "d", spec_.pattern.descriptionDefault);
+        text(&flags_.description, "description", "d", entry_.pattern.descriptionDefault);
         break;
       case Flag::ChildCommand:
         text(&flags_.childCommand, "command", "c", "");
@@ -68,15 +69,15 @@ void PatternCommand::declare(platform::cli::FlagSet& set) {
 }
 
 int PatternCommand::Run(const std::vector<std::string>& args) {
-  platform::cli::FlagSet set(std::string(spec_.pattern.flagSetName), *shared_.flagOutput);
+  platform::cli::FlagSet set(std::string(entry_.pattern.flagSetName), *shared_.flagOutput);
   set.SetUsage([this] { usage(); });
   declare(set);
   if (auto err = set.Parse(args)) {
-    if (spec_.pattern.echoParseError) ui().Error(err.Text());
+    if (entry_.pattern.echoParseError) ui().Error(err.Text());
     return 1;
   }
   const std::vector<std::string>& positional = set.Args();
-  switch (spec_.pattern.positional) {
+  switch (entry_.pattern.positional) {
     case Positional::None:
       if (!positional.empty()) return usage(), 1;
       break;
@@ -84,15 +85,15 @@ int PatternCommand::Run(const std::vector<std::string>& args) {
       if (positional.size() != 1) return usage(), 1;
       break;
     case Positional::OneOrTwo:
-      if (positional.size() > 2) return ui().Output(spec_.pattern.tooManyArguments), 1;
+      if (positional.size() > 2) return ui().Output(entry_.pattern.tooManyArguments), 1;
       if (positional.empty()) return usage(), 1;
       break;
     case Positional::Ignored:
       break;
   }
-  if (spec_.pattern.mergeFormat) settings().updateFormat(flags_.format);
+  if (entry_.pattern.mergeFormat) settings().updateFormat(flags_.format);
   updated_ = settings().update(flags_.project, flags_.organization, flags_.appName);
-  if (spec_.pattern.mergeProfile) settings().updateProfile(shared_.yrt);
+  if (entry_.pattern.mergeProfile) settings().updateProfile(shared_.yrt);
   return realRun(positional);
 }
 

@@ -60,18 +60,18 @@ struct Pattern {
 
 // What the command table knows of a command: its name, one-line summary, usage text and how it
 // parses its arguments.
-struct CommandSpec {
+struct CommandEntry {
   std::string_view name;
   std::string_view synopsis;
   std::string help;
   Pattern pattern;
 };
 
-// The specs of all commands of the table, in name order.
-const std::vector<CommandSpec>& CommandSpecs();
+// The entries of all commands of the table, in name order.
+const std::vector<CommandEntry>& CommandEntries();
 
-// The spec of the named command; the name must be one of the table's.
-const CommandSpec& SpecFor(std::string_view name);
+// The entry of the named command; the name must be one of the table's.
+const CommandEntry& EntryFor(std::string_view name);
 
 // Values of the declared flags.
 struct FlagValues {
@@ -91,11 +91,11 @@ struct FlagValues {
 // flags into the settings record and the profile, then run the second stage.
 class PatternCommand : public platform::cli::Command {
  public:
-  PatternCommand(Shared shared, const CommandSpec& spec) : shared_(std::move(shared)), spec_(spec) {}
+  PatternCommand(Shared shared, const CommandEntry& entry) : shared_(std::move(shared)), entry_(entry) {}
 
   int Run(const std::vector<std::string>& args) final;
-  std::string Help() const override { return spec_.help; }
-  std::string Synopsis() const override { return std::string(spec_.synopsis); }
+  std::string Help() const override { return entry_.help; }
+  std::string Synopsis() const override { return std::string(entry_.synopsis); }
 
  protected:
   // The second stage, with the positional arguments.
@@ -117,7 +117,7 @@ class PatternCommand : public platform::cli::Command {
  private:
   void declare(platform::cli::FlagSet& set);
 
-  const CommandSpec& spec_;
+  const CommandEntry& entry_;
 };
 
 // The text that joins help lines; a help text has no line end after its last line.

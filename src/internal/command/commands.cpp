@@ -35,15 +35,15 @@ platform::Result<CommandTable> MakeCommands(const Shared& given) {
   shared.config->useProfileDefaults(profile);
 
   CommandTable table;
-  for (const CommandSpec& spec : CommandSpecs()) {
-    if (spec.name == "version") {
-      table.emplace(spec.name, [ui = shared.ui] { return std::make_unique<VersionCommand>(*ui); });
+  for (const CommandEntry& entry : CommandEntries()) {
+    if (entry.name == "version") {
+      table.emplace(entry.name, [ui = shared.ui] { return std::make_unique<VersionCommand>(*ui); });
       continue;
     }
-    table.emplace(spec.name, [shared, &spec]() -> std::unique_ptr<Command> {
-      if (spec.name == "login") return std::make_unique<LoginCommand>(shared, spec);
-      if (spec.name == "logout") return std::make_unique<LogoutCommand>(shared, spec);
-      return std::make_unique<PendingCommand>(shared, spec);
+    table.emplace(entry.name, [shared, &entry]() -> std::unique_ptr<Command> {
+      if (entry.name == "login") return std::make_unique<LoginCommand>(shared, entry);
+      if (entry.name == "logout") return std::make_unique<LogoutCommand>(shared, entry);
+      return std::make_unique<PendingCommand>(shared, entry);
     });
   }
   return table;

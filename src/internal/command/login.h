@@ -10,8 +10,8 @@ namespace qel::command {
 // without a request.
 class LoginCommand final : public PatternCommand {
  public:
-  LoginCommand(Shared shared, const CommandSpec& spec, sdk::auth::BrowserLoginSettings browser = {})
-      : PatternCommand(std::move(shared), spec), browser_(std::move(browser)) {}
+  LoginCommand(Shared shared, const CommandEntry& entry, sdk::auth::BrowserLoginSettings browser = {})
+      : PatternCommand(std::move(shared), entry), browser_(std::move(browser)) {}
 
  protected:
   int realRun(const std::vector<std::string>& args) override;

@@ -12,8 +12,8 @@ platform::Error Logout(const platform::os::Environment& env, platform::oauth2::C
 // "logout": runs Logout and reports the outcome.
 class LogoutCommand final : public PatternCommand {
  public:
-  LogoutCommand(Shared shared, const CommandSpec& spec, platform::oauth2::NowFunc now = platform::oauth2::Clock::now)
-      : PatternCommand(std::move(shared), spec), now_(std::move(now)) {}
+  LogoutCommand(Shared shared, const CommandEntry& entry, platform::oauth2::NowFunc now = platform::oauth2::Clock::now)
+      : PatternCommand(std::move(shared), entry), now_(std::move(now)) {}
 
  protected:
   int realRun(const std::vector<std::string>& args) override;

@@ -33,9 +33,9 @@ std::string TargetArchitecture() {
 #endif
 }
 
-std::string VersionCommand::Help() const { return SpecFor("version").help; }
+std::string VersionCommand::Help() const { return EntryFor("version").help; }
 
-std::string VersionCommand::Synopsis() const { return std::string(SpecFor("version").synopsis); }
+std::string VersionCommand::Synopsis() const { return std::string(EntryFor("version").synopsis); }
 
 int VersionCommand::Run(const std::vector<std::string>&) {
   ui_.Output(

@@ -33,10 +33,10 @@ Pattern noFlags(std::string_view name) {
   return {.flagSetName = name, .flags = {}, .positional = Positional::None, .echoParseError = true};
 }
 
-std::vector<CommandSpec> buildSpecs() {
-  std::vector<CommandSpec> specs;
+std::vector<CommandEntry> buildEntries() {
+  std::vector<CommandEntry> entries;
   auto add = [&](std::string_view name, std::string_view synopsis, std::string help, Pattern pattern) {
-    specs.push_back({name, synopsis, std::string(platform::TrimSpace(help)), std::move(pattern)});
+    entries.push_back({name, synopsis, std::string(platform::TrimSpace(help)), std::move(pattern)});
   };
 
   add("login", "Login to the Tamber Secrets web services",
@@ -175,20 +175,21 @@ std::vector<CommandSpec> buildSpecs() {
       "Usage: qel version\n\n  Prints the version of this CLI, the commit it was built from and the toolchain version.",
       {.flagSetName = "version"});
 
-  std::sort(specs.begin(), specs.end(), [](const CommandSpec& a, const CommandSpec& b) { return a.name < b.name; });
-  return specs;
+  std::sort(entries.begin(), entries.end(),
+            [](const CommandEntry& a, const CommandEntry& b) { return a.name < b.name; });
+  return entries;
 }
 
 }  // namespace
 
-const std::vector<CommandSpec>& CommandSpecs() {
-  static const std::vector<CommandSpec> specs = buildSpecs();
-  return specs;
+const std::vector<CommandEntry>& CommandEntries() {
+  static const std::vector<CommandEntry> entries = buildEntries();
+  return entries;
 }
 
-const CommandSpec& SpecFor(std::string_view name) {
-  const auto& specs = CommandSpecs();
-  auto it = std::find_if(specs.begin(), specs.end(), [&](const CommandSpec& s) { return s.name == name; });
+const CommandEntry& EntryFor(std::string_view name) {
+  const auto& entries = CommandEntries();
+  auto it = std::find_if(entries.begin(), entries.end(), [&](const CommandEntry& s) { return s.name == name; });
   return *it;
 }
 
