@@ -2,38 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
 
-// Decodes one UTF-8 sequence at s[i]; returns the code point and its length, or -1 and 1 for
-// an invalid byte.
-std::pair<long, std::size_t> decodeRune(std::string_view s, std::size_t i) {
-  auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) return {b0, 1};
-  std::size_t len = 0;
-  long cp = 0;
-  long min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return {-1, 1};
-  }
-  if (i + len > s.size()) return {-1, 1};
-  for (std::size_t k = 1; k < len; ++k) {
-    auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return {-1, 1};
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {-1, 1};
-  return {cp, len};
-}
-
-bool isPrintable(long cp) {
+bool isPrintable(char32_t cp) {
   if (cp < 0x20 || cp == 0x7F) return false;
   if (cp >= 0x80 && cp < 0xA0) return false;
   if (cp == 0xAD || cp == 0xFEFF || (cp >= 0x2028 && cp <= 0x2029)) return false;
@@ -45,11 +20,37 @@ char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 
 }  // namespace
 
+std::size_t DecodeRune(std::string_view s, std::size_t i, char32_t& cp) {
+  auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) return cp = b0, 1;
+  std::size_t len = 0;
+  char32_t min = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2, cp = b0 & 0x1Fu, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3, cp = b0 & 0x0Fu, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4, cp = b0 & 0x07u, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b & 0x3Fu);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
 std::string Quote(std::string_view s) {
   std::string out = "\"";
   for (std::size_t i = 0; i < s.size();) {
-    auto [cp, len] = decodeRune(s, i);
-    if (cp < 0) {
+    char32_t cp = 0;
+    std::size_t len = DecodeRune(s, i, cp);
+    if (len == 0) {
+      len = 1;
       out += fmt::format("\\x{:02x}", static_cast<unsigned char>(s[i]));
     } else if (cp == '"' || cp == '\\') {
       out += '\\';
@@ -81,11 +82,11 @@ std::string Quote(std::string_view s) {
           break;
         default:
           if (cp < 0x80) {
-            out += fmt::format("\\x{:02x}", cp);
+            out += fmt::format("\\x{:02x}", static_cast<unsigned>(cp));
           } else if (cp < 0x10000) {
-            out += fmt::format("\\u{:04x}", cp);
+            out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
           } else {
-            out += fmt::format("\\U{:08x}", cp);
+            out += fmt::format("\\U{:08x}", static_cast<unsigned>(cp));
           }
       }
     }
@@ -151,7 +152,8 @@ std::string_view TrimSpace(std::string_view s) {
 
 std::size_t CodePointCount(std::string_view s) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) i += decodeRune(s, i).second;
+  char32_t cp = 0;
+  for (std::size_t i = 0; i < s.size(); ++n) i += std::max<std::size_t>(1, DecodeRune(s, i, cp));
   return n;
 }
 

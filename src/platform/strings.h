@@ -23,6 +23,10 @@ std::string Join(const std::vector<std::string>& parts, std::string_view sep);
 // Removes leading and trailing ASCII white space.
 std::string_view TrimSpace(std::string_view s);
 
+// Decodes the UTF-8 sequence that starts at s[i] (i < s.size()): its length, with the code point
+// in cp, or 0 when the bytes there are not valid UTF-8 (overlong forms and surrogates included).
+std::size_t DecodeRune(std::string_view s, std::size_t i, char32_t& cp);
+
 // Number of Unicode code points in UTF-8 text (an invalid byte counts as one).
 std::size_t CodePointCount(std::string_view s);
 

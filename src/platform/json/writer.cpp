@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/strings.h"
+
 namespace platform::json {
 
 namespace {
@@ -14,30 +16,6 @@ void appendUnicodeEscape(std::string& out, unsigned cp) {
   out += kHex[(cp >> 8) & 0xF];
   out += kHex[(cp >> 4) & 0xF];
   out += kHex[cp & 0xF];
-}
-
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when it is invalid.
-std::size_t validSequence(std::string_view s, std::size_t i, unsigned& cp) {
-  auto b0 = static_cast<unsigned char>(s[i]);
-  std::size_t len;
-  unsigned min;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1Fu, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0Fu, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07u, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3Fu);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
 }
 
 }  // namespace
@@ -81,8 +59,8 @@ void AppendString(std::string& out, std::string_view s, bool escapeHtml) {
       ++i;
       continue;
     }
-    unsigned cp = 0;
-    std::size_t len = validSequence(s, i, cp);
+    char32_t cp = 0;
+    std::size_t len = DecodeRune(s, i, cp);
     if (len == 0) {
       out += "\\ufffd";
       ++i;
