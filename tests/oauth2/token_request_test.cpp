@@ -293,8 +293,6 @@ TEST(Pkce, VerifierAndS256Challenge) {
   EXPECT_NE(*verifier, *GenerateVerifier());
   EXPECT_EQ(S256ChallengeFromVerifier("dBjftJeZ4CVP-mJ92IF5nGNqzt4sm4NaOeIDBEsRmT8"),
             "7b70vRScf42KeK5UhSrzllxX--2k3GrrgKkMmviQdGU");
-  EXPECT_EQ(Base64UrlEncode("\xfb\xff"), "-_8");
-  EXPECT_EQ(Base64UrlEncode(""), "");
 }
 
 }  // namespace

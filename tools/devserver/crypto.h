@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/error.h"
+#include "platform/base64.h"
 
 namespace devserver {
 
@@ -12,13 +12,11 @@ namespace devserver {
 // fails, because every token and key of the server depends on it.
 std::string RandomBytes(std::size_t n);
 
-// URL-safe base64 without padding, and its inverse (which also accepts padding).
-std::string Base64UrlEncode(std::string_view data);
-platform::Result<std::string> Base64UrlDecode(std::string_view text);
-
-// Standard base64 with padding, and its decoding (HTTP Basic credentials); fails on invalid text.
-std::string Base64Encode(std::string_view data);
-platform::Result<std::string> Base64Decode(std::string_view text);
+// Base64 as the clients speak it: URL-safe unpadded for tokens, standard padded for Basic credentials.
+using platform::Base64Decode;
+using platform::Base64Encode;
+using platform::Base64UrlDecode;
+using platform::Base64UrlEncode;
 
 // A random token of n bytes, base64url-encoded.
 std::string RandomToken(std::size_t n = 32);

@@ -14,7 +14,4 @@ Result<std::string> GenerateVerifier();
 // The S256 challenge of a verifier: URL-safe base64 (no padding) of its SHA-256.
 std::string S256ChallengeFromVerifier(std::string_view verifier);
 
-// URL-safe base64 without padding (alphabet A-Z a-z 0-9 "-" "_").
-std::string Base64UrlEncode(std::string_view bytes);
-
 }  // namespace platform::oauth2

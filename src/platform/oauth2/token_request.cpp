@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
+#include "platform/base64.h"
 #include "platform/http/openapi/media_type.h"
 #include "platform/json/value.h"
-#include "platform/oauth2/pkce.h"
 #include "platform/strings.h"
 
 namespace platform::oauth2 {
@@ -27,16 +27,6 @@ AuthStyleCache& authStyleCache() {
   return cache;
 }
 
-std::string base64Std(std::string_view bytes) {
-  std::string s = Base64UrlEncode(bytes);
-  for (char& c : s) {
-    if (c == '-') c = '+';
-    if (c == '_') c = '/';
-  }
-  while (s.size() % 4 != 0) s += '=';
-  return s;
-}
-
 http::Request newTokenRequest(const TokenRequest& tr, AuthStyle style) {
   http::Values form = tr.form;
   if (style == AuthStyle::InParams) {
@@ -51,7 +41,7 @@ http::Request newTokenRequest(const TokenRequest& tr, AuthStyle style) {
   r.header.Set("Content-Type", "application/x-www-form-urlencoded");
   if (style == AuthStyle::InHeader) {
     std::string credentials = http::QueryEscape(tr.clientId) + ":" + http::QueryEscape(tr.clientSecret);
-    r.header.Set("Authorization", "Basic " + base64Std(credentials));
+    r.header.Set("Authorization", "Basic " + Base64Encode(credentials));
   }
   return r;
 }

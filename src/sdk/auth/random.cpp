@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/oauth2/pkce.h"
+#include "platform/base64.h"
 #include "platform/os/errno_text.h"
 
 namespace sdk::auth {
@@ -24,7 +24,7 @@ platform::Result<std::string> generateRandomString(std::size_t n) {
     }
     got += static_cast<std::size_t>(r);
   }
-  return platform::oauth2::Base64UrlEncode(bytes);
+  return platform::Base64UrlEncode(bytes);
 }
 
 }  // namespace sdk::auth
