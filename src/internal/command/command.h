@@ -70,7 +70,8 @@ struct CommandEntry {
 // The entries of all commands of the table, in name order.
 const std::vector<CommandEntry>& CommandEntries();
 
-// The entry of the named command; the name must be one of the table's.
+// The entry of the named command. Callers name their own command, so an unknown name is a
+// programming error: it ends the process with a message naming it.
 const CommandEntry& EntryFor(std::string_view name);
 
 // Values of the declared flags.

@@ -1,5 +1,7 @@
 // The command table's data: names, synopses, usage texts and argument patterns.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "internal/command/command.h"
 #include "internal/command/help_lines.h"
@@ -190,6 +192,11 @@ const std::vector<CommandEntry>& CommandEntries() {
 const CommandEntry& EntryFor(std::string_view name) {
   const auto& entries = CommandEntries();
   auto it = std::find_if(entries.begin(), entries.end(), [&](const CommandEntry& s) { return s.name == name; });
+  if (it == entries.end()) {
+    std::fprintf(stderr, "qel: internal error: no command entry named \"%.*s\"\n", static_cast<int>(name.size()),
+                 name.data());
+    std::abort();
+  }
   return *it;
 }
 
