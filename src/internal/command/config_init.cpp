@@ -114,7 +114,7 @@ namespace {
 platform::Result<std::size_t> choose(const TerminalOpener& open, platform::term::Select select) {
   auto terminal = open();
   if (!terminal) return platform::Fail(terminal.error());
-  auto chosen = platform::term::Run(select, **terminal);
+  auto chosen = select.Run(**terminal);
   if (!chosen) return platform::Fail(chosen.error());
   return chosen->index;
 }

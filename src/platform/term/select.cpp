@@ -148,11 +148,11 @@ class Session {
 
 }  // namespace
 
-Result<Selected> Run(const Select& select, Terminal& terminal) {
-  if (select.Items.empty()) return Fail(NewError("no items to select from"));
-  auto templates = compile(select.Templates);
+Result<Selected> Select::Run(Terminal& terminal) const {
+  if (Items.empty()) return Fail(NewError("no items to select from"));
+  auto templates = compile(Templates);
   if (!templates) return Fail(templates.error());
-  Select sized = select;
+  Select sized = *this;
   sized.Size = std::max<std::size_t>(sized.Size, 1);
   Session session(sized, terminal, std::move(*templates));
   return session.run();
