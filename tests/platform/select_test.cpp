@@ -29,6 +29,9 @@ class FakeTerminal final : public Terminal {
   }
   void Write(std::string_view text) override { written += text; }
   bool Styled() const override { return styled_; }
+  std::size_t Width() const override { return width; }
+
+  std::size_t width = 0;
 
   int rawEntries = 0;
   bool raw = false;
@@ -116,6 +119,16 @@ TEST(ListSelector, DrawsLabelHelpPageAndDetails) {
       "Choose one\nUse the arrow keys or j/k to move, Enter to choose\n> a\nb\n\n-- Name: a";
   const std::string second = "Choose one\nUse the arrow keys or j/k to move, Enter to choose\na\n> b\n\n-- Name: b";
   EXPECT_EQ(term.written, first + "\r\x1b[5A\x1b[J" + second + "\r\x1b[5A\x1b[J");
+}
+
+TEST(ListSelector, WrappedLinesAreErasedWhole) {
+  // At 10 columns the 11-character label takes two rows and the 50-character help line five; the styled
+  // item's escape sequences take none.
+  FakeTerminal term("\r", true);
+  term.width = 10;
+  Select select{.Label = "Eleven char", .Items = names({"a"}), .Templates = SelectTemplates{"{{ .Name | faint }}", "", ""}};
+  ASSERT_TRUE(select.Run(term));
+  EXPECT_TRUE(term.written.ends_with("\r\x1b[7A\x1b[J")) << term.written;
 }
 
 TEST(ListSelector, StylesFollowTheTerminal) {

@@ -89,6 +89,33 @@ Result<std::string> frame(const Select& select, const Compiled& t, std::size_t c
   return out;
 }
 
+// The screen rows a line takes when the terminal wraps it at width columns; SGR sequences take
+// no room and every code point one column.
+std::size_t rows(std::string_view line, std::size_t width) {
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\x1b') {
+      std::size_t end = line.find('m', i);
+      if (end == std::string_view::npos) break;
+      i = end;
+      continue;
+    }
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++columns;
+  }
+  if (width == 0 || columns == 0) return 1;
+  return (columns + width - 1) / width;
+}
+
+std::size_t rowsDrawn(std::string_view text, std::size_t width) {
+  std::size_t total = 0;
+  for (;;) {
+    std::size_t end = text.find('\n');
+    total += rows(text.substr(0, end), width);
+    if (end == std::string_view::npos) return total;
+    text.remove_prefix(end + 1);
+  }
+}
+
 // Moves the cursor back to the first line drawn and erases from there to the end of the screen.
 std::string erase(std::size_t linesDrawn) {
   std::string out = "\r";
@@ -134,7 +161,7 @@ class Session {
     auto text = frame(select_, t_, cursor_, top_, terminal_.Styled());
     if (!text) return text.error();
     terminal_.Write((drawn_ > 0 ? erase(drawn_) : std::string()) + *text);
-    drawn_ = static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n')) + 1;
+    drawn_ = rowsDrawn(*text, terminal_.Width());
     return {};
   }
 

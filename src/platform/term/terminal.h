@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -24,6 +25,8 @@ class Terminal {
   virtual void Write(std::string_view text) = 0;
   // Whether SGR styles (faint and the like) may be written.
   virtual bool Styled() const = 0;
+  // The number of columns, or 0 when unknown.
+  virtual std::size_t Width() const = 0;
 };
 
 // The process's controlling terminal on the given descriptors (normally standard input and

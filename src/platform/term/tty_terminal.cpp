@@ -1,5 +1,6 @@
 // The real terminal: termios raw mode, restored also when a terminating signal arrives.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -98,6 +99,12 @@ class TtyTerminal final : public Terminal {
   }
 
   bool Styled() const override { return styled_; }
+
+  std::size_t Width() const override {
+    winsize size{};
+    if (ioctl(out_, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+  }
 
  private:
   int in_;
