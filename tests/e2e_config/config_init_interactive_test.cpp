@@ -40,8 +40,7 @@ std::string projects(int count, bool apps) {
   for (int i = 1; i <= count; ++i) {
     if (i > 1) out += ",";
     out += R"({"id":"proj-)" + std::to_string(i) + R"(","name":"P)" + std::to_string(i) + R"(","description":"D)" +
-           std::to_string(i) + R"(")" + (apps ? R"(,"apps":[{"name":"app-)" + std::to_string(i) + R"("}])" : "") +
-           "}";
+           std::to_string(i) + R"(")" + (apps ? R"(,"apps":[{"name":"app-)" + std::to_string(i) + R"("}])" : "") + "}";
   }
   return out;
 }
@@ -61,13 +60,15 @@ TEST(ConfigInitInteractive, OneOrganizationAndProjectAskOnlyForTheApp) {
 }
 
 TEST(ConfigInitInteractive, TwoOrganizationsShowTheSelectorWithDetails) {
-  Interactive t(R"({"organizations":[{"id":"org-1","name":"Acme","projects":[)" + projects(1, true) +
-                R"(]},{"id":"org-2","name":"Beta","projects":[{"id":"proj-b","name":"B","apps":[{"name":"b-app"}]}]}]})");
+  Interactive t(
+      R"({"organizations":[{"id":"org-1","name":"Acme","projects":[)" + projects(1, true) +
+      R"(]},{"id":"org-2","name":"Beta","projects":[{"id":"proj-b","name":"B","apps":[{"name":"b-app"}]}]}]})");
   auto p = t.start();
   ASSERT_TRUE(p->WaitFor("Multiple organizations found. Please select the one you would like to configure.\r\n"))
       << p->output();
-  ASSERT_TRUE(p->WaitFor("> Acme\r\nBeta\r\n\r\n----- Organization -----\r\nName:   Acme\r\nID:     org-1\r\n"
-                         "State:  ACTIVE\r\n"))
+  ASSERT_TRUE(
+      p->WaitFor("> Acme\r\nBeta\r\n\r\n----- Organization -----\r\nName:   Acme\r\nID:     org-1\r\n"
+                 "State:  ACTIVE\r\n"))
       << p->output();
   p->Send("\x1b[B");
   ASSERT_TRUE(p->WaitFor("Acme\r\n> Beta\r\n\r\n----- Organization -----\r\nName:   Beta\r\nID:     org-2\r\n"))
@@ -102,9 +103,10 @@ TEST(ConfigInitInteractive, ManyProjectsScroll) {
   ASSERT_TRUE(p->WaitFor("Description: D7")) << p->output();
   p->Send("\r");
   // The chosen project has no apps: said so, and the file holds organization and project.
-  ASSERT_TRUE(p->WaitFor("Project with ID proj-7 selected\r\n"
-                         "You have no applications to configure. Try running `qel apps create` to create a new "
-                         "application\r\nSuccessfully wrote configuration to system\r\n"))
+  ASSERT_TRUE(
+      p->WaitFor("Project with ID proj-7 selected\r\n"
+                 "You have no applications to configure. Try running `qel apps create` to create a new "
+                 "application\r\nSuccessfully wrote configuration to system\r\n"))
       << p->output();
   EXPECT_EQ(p->Wait(), 0) << p->output();
   EXPECT_EQ(ReadAll(t.homeFile()), R"({"project_id":"proj-7","organization_id":"org-1"})");
@@ -146,8 +148,8 @@ TEST(ConfigInitInteractive, TerminatingSignalsRestoreTheTerminal) {
 }
 
 TEST(ConfigInitInteractive, WithoutATerminalItFailsAtOnce) {
-  LoggedInSandbox s(SeedOptions(R"({"organizations":[{"id":"org-1","name":"Acme","projects":[)" + projects(2, true) +
-                                "]}]}"));
+  LoggedInSandbox s(
+      SeedOptions(R"({"organizations":[{"id":"org-1","name":"Acme","projects":[)" + projects(2, true) + "]}]}"));
   auto r = s.Run({"config", "init"});
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, 1);

@@ -110,13 +110,13 @@ TEST(ListSelector, InterruptAndEndOfInputAreErrorsAndRestoreTheMode) {
 
 TEST(ListSelector, DrawsLabelHelpPageAndDetails) {
   FakeTerminal term("j\r");
-  Select select{.Label = "Choose one",
-                .Items = names({"a", "b"}),
-                .Templates = SelectTemplates{"> {{ .Name }}", "{{ .Name }}", "\n-- {{ \"Name:\" | faint }} {{ .Name }}"}};
+  Select select{
+      .Label = "Choose one",
+      .Items = names({"a", "b"}),
+      .Templates = SelectTemplates{"> {{ .Name }}", "{{ .Name }}", "\n-- {{ \"Name:\" | faint }} {{ .Name }}"}};
   auto got = select.Run(term);
   ASSERT_TRUE(got);
-  const std::string first =
-      "Choose one\nUse the arrow keys or j/k to move, Enter to choose\n> a\nb\n\n-- Name: a";
+  const std::string first = "Choose one\nUse the arrow keys or j/k to move, Enter to choose\n> a\nb\n\n-- Name: a";
   const std::string second = "Choose one\nUse the arrow keys or j/k to move, Enter to choose\na\n> b\n\n-- Name: b";
   EXPECT_EQ(term.written, first + "\r\x1b[5A\x1b[J" + second + "\r\x1b[5A\x1b[J");
 }
@@ -126,7 +126,8 @@ TEST(ListSelector, WrappedLinesAreErasedWhole) {
   // item's escape sequences take none.
   FakeTerminal term("\r", true);
   term.width = 10;
-  Select select{.Label = "Eleven char", .Items = names({"a"}), .Templates = SelectTemplates{"{{ .Name | faint }}", "", ""}};
+  Select select{
+      .Label = "Eleven char", .Items = names({"a"}), .Templates = SelectTemplates{"{{ .Name | faint }}", "", ""}};
   ASSERT_TRUE(select.Run(term));
   EXPECT_TRUE(term.written.ends_with("\r\x1b[7A\x1b[J")) << term.written;
 }
@@ -135,13 +136,15 @@ TEST(ListSelector, StylesFollowTheTerminal) {
   FakeTerminal term("\r", true);
   Select select{.Label = "L", .Items = names({"a"}), .Templates = SelectTemplates{"{{ .Name | faint }}", "", ""}};
   ASSERT_TRUE(select.Run(term));
-  EXPECT_EQ(term.written, "L\n\x1b[2mUse the arrow keys or j/k to move, Enter to choose\x1b[0m\n\x1b[2ma\x1b[0m\r\x1b[2A\x1b[J");
+  EXPECT_EQ(term.written,
+            "L\n\x1b[2mUse the arrow keys or j/k to move, Enter to choose\x1b[0m\n\x1b[2ma\x1b[0m\r\x1b[2A\x1b[J");
 }
 
 TEST(ListSelector, ALongListScrollsAPageOfFiveWithAHint) {
   FakeTerminal term("jjjjjj\r");
-  auto got = Select{.Label = "L", .Items = names({"p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8"}), .Templates = std::nullopt}
-                 .Run(term);
+  auto got =
+      Select{.Label = "L", .Items = names({"p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8"}), .Templates = std::nullopt}
+          .Run(term);
   ASSERT_TRUE(got);
   EXPECT_EQ(got->index, 6u);
   const std::string firstFrame = term.written.substr(0, term.written.find('\r'));

@@ -106,7 +106,8 @@ void countHangup(int) { gHangups = gHangups + 1; }
 TEST(TtyTerminal, ASignalWhileRawRestoresAndTakesItsFormerAction) {
   Pty pty;
   const termios before = pty.mode();
-  struct sigaction counting{}, old{};
+  struct sigaction counting {
+  }, old{};
   counting.sa_handler = countHangup;
   sigemptyset(&counting.sa_mask);
   ASSERT_EQ(sigaction(SIGHUP, &counting, &old), 0);
@@ -117,7 +118,7 @@ TEST(TtyTerminal, ASignalWhileRawRestoresAndTakesItsFormerAction) {
   raise(SIGHUP);
   EXPECT_EQ(gHangups, 1) << "the former handler ran";
   EXPECT_TRUE(sameMode(pty.mode(), before));
-  struct sigaction now{};
+  struct sigaction now {};
   sigaction(SIGHUP, nullptr, &now);
   EXPECT_EQ(now.sa_handler, countHangup);
   term->reset();

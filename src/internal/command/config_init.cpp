@@ -37,8 +37,7 @@ TemplateItem organizationItem(const sdk::resource_manager::models::Resourcemanag
 }
 
 TemplateItem projectItem(const sdk::resource_manager::models::ResourcemanagerProject& p) {
-  return {p.Name,
-          {{"Description", p.Description}, {"ID", p.ID}, {"Name", p.Name}, {"State", stateText(p.State)}}};
+  return {p.Name, {{"Description", p.Description}, {"ID", p.ID}, {"Name", p.Name}, {"State", stateText(p.State)}}};
 }
 
 // The list's elements that are present, in the order received.
@@ -101,8 +100,7 @@ platform::Error ConfigInitCommand::interactiveConfigPopulation(
   settings().ApplicationName = app.value_or("");
   if (app) return {};
   if (platform::Is(app.error(), errNoAppExists)) {
-    ui().Output(
-        "You have no applications to configure. Try running `qel apps create` to create a new application");
+    ui().Output("You have no applications to configure. Try running `qel apps create` to create a new application");
     return {};
   }
   return app.error();
@@ -124,10 +122,10 @@ platform::Result<std::string> pickID(const TerminalOpener& open, std::string lab
                                      std::string_view details) {
   std::size_t index = 0;
   if (items.size() > 1) {
-    auto chosen = choose(open, {.Label = std::move(label),
-                                .Items = items,
-                                .Templates = platform::term::SelectTemplates{"> {{ .Name }}", "{{ .Name }}",
-                                                                             std::string(details)}});
+    auto chosen = choose(
+        open, {.Label = std::move(label),
+               .Items = items,
+               .Templates = platform::term::SelectTemplates{"> {{ .Name }}", "{{ .Name }}", std::string(details)}});
     if (!chosen) return platform::Fail(chosen.error());
     index = *chosen;
   }

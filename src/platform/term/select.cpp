@@ -22,15 +22,22 @@ Result<Key> readKey(Terminal& terminal) {
   if (!*next) return Key::End;
   switch (**next) {
     case '\r':
-    case '\n': return Key::Enter;
-    case 3: return Key::Interrupt;
-    case 4: return Key::End;
+    case '\n':
+      return Key::Enter;
+    case 3:
+      return Key::Interrupt;
+    case 4:
+      return Key::End;
     case 'k':
-    case 16: return Key::Up;
+    case 16:
+      return Key::Up;
     case 'j':
-    case 14: return Key::Down;
-    case 27: break;
-    default: return Key::Other;
+    case 14:
+      return Key::Down;
+    case 27:
+      break;
+    default:
+      return Key::Other;
   }
   auto bracket = terminal.ReadByte();
   if (!bracket) return Fail(bracket.error());
@@ -145,10 +152,14 @@ class Session {
         case Key::Down:
           if (cursor_ + 1 < select_.Items.size()) ++cursor_;
           break;
-        case Key::Enter: return Selected{cursor_, select_.Items[cursor_].text};
-        case Key::Interrupt: return Fail(ErrInterrupt);
-        case Key::End: return Fail(ErrEOF);
-        case Key::Other: break;
+        case Key::Enter:
+          return Selected{cursor_, select_.Items[cursor_].text};
+        case Key::Interrupt:
+          return Fail(ErrInterrupt);
+        case Key::End:
+          return Fail(ErrEOF);
+        case Key::Other:
+          break;
       }
       // Keep the highlighted item on the page.
       if (cursor_ < top_) top_ = cursor_;

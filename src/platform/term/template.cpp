@@ -50,11 +50,20 @@ Result<std::string> parseLiteral(std::string_view operand, std::string_view acti
     }
     if (++i == operand.size()) break;
     switch (operand[i]) {
-      case '"': out += '"'; break;
-      case '\\': out += '\\'; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      default: return Fail(malformed(action, fmt::format("unknown escape \\{}", operand[i])));
+      case '"':
+        out += '"';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      default:
+        return Fail(malformed(action, fmt::format("unknown escape \\{}", operand[i])));
     }
   }
   return Fail(malformed(action, "unterminated string literal"));

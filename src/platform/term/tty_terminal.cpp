@@ -36,9 +36,7 @@ void restoreOnSignal(int sig) {
   raise(sig);
 }
 
-bool stylesAllowed(const os::Environment& env) {
-  return env.Get("NO_COLOR").empty() && env.Get("TERM") != "dumb";
-}
+bool stylesAllowed(const os::Environment& env) { return env.Get("NO_COLOR").empty() && env.Get("TERM") != "dumb"; }
 
 class TtyTerminal final : public Terminal {
  public:
@@ -51,7 +49,7 @@ class TtyTerminal final : public Terminal {
     if (tcgetattr(in_, &mode) != 0) return NewError("cannot read the terminal mode: " + os::ErrnoText(errno));
     gRaw.fd = in_;
     gRaw.saved = mode;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = restoreOnSignal;
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < kRestoringSignals.size(); ++i) sigaction(kRestoringSignals[i], &action, &gRaw.previous[i]);
