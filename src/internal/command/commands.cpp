@@ -1,5 +1,7 @@
 #include "internal/command/commands.h"
 
+#include "internal/command/config.h"
+#include "internal/command/config_init.h"
 #include "internal/command/login.h"
 #include "internal/command/logout.h"
 #include "internal/command/pending.h"
@@ -43,6 +45,8 @@ platform::Result<CommandTable> MakeCommands(const Shared& given) {
     table.emplace(entry.name, [shared, &entry]() -> std::unique_ptr<Command> {
       if (entry.name == "login") return std::make_unique<LoginCommand>(shared, entry);
       if (entry.name == "logout") return std::make_unique<LogoutCommand>(shared, entry);
+      if (entry.name == "config") return std::make_unique<ConfigCommand>(shared, entry);
+      if (entry.name == "config init") return std::make_unique<ConfigInitCommand>(shared, entry);
       return std::make_unique<PendingCommand>(shared, entry);
     });
   }
