@@ -94,6 +94,11 @@ std::shared_ptr<Channel<int>> Child::ExitCh() {
 
 void Child::Stop() { internalStop(false); }
 
+std::optional<int> Child::Pid() {
+  std::shared_lock lock(mutex_);
+  return cmd_;
+}
+
 Error Child::Signal(int s) {
   std::shared_lock lock(mutex_);
   return signal(s);

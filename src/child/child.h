@@ -78,6 +78,10 @@ class Child : public std::enable_shared_from_this<Child> {
   // Sends s to the child (to its group with Setpgid); nothing when it is not running.
   platform::Error Signal(int s);
 
+  // The running child's process ID (its group's ID with Setpgid); none before the start and
+  // after a stop.
+  std::optional<int> Pid();
+
   // The program and its arguments joined with single spaces.
   std::string Command() const;
 

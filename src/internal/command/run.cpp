@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "internal/command/errors.h"
+#include "platform/os/process.h"
 #include "platform/os/signals.h"
 #include "platform/os/terminal_job.h"
 
@@ -135,9 +136,13 @@ int RunCommand::supervise(child::Child& c, const std::shared_ptr<Channel<int>>& 
   }
   // The child gets the same signal first, to clean up; the forced kill of the stop follows
   // when it has not ended within the bound or a second signal arrives.
+  const std::optional<int> group = c.Pid();
   (void)c.Signal(*received);
   (void)platform::sync::Select(*waker, SteadyClock::now() + kKillTimeout, exited, signalled);
   c.Stop();
+  // What the child left in its group (a process that ignores the signal) ends with qel, as it
+  // would under the forced kill alone; the group outlives its leader only while it has members.
+  if (group) (void)platform::os::SystemProcesses().Kill(-*group, SIGKILL);
   return kInterrupted;
 }
 
