@@ -134,3 +134,40 @@ TEST_F(Run, SecretValuesAppearInNoArgumentList) {
 
 }  // namespace
 }  // namespace qel::testing
+
+namespace qel::testing {
+namespace {
+
+class RunArgumentList : public ::testing::Test {
+ protected:
+  LoggedInSandbox s{SeedOptions(kRunSeed)};
+};
+
+TEST_F(RunArgumentList, TheArgumentsAfterTheTerminatorReachTheChildExactly) {
+  auto r = s.Run({"run", "-a", "web", "--", "printf", "[%s]\\n", "arg with space", "", "--flag", "a  b"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "[arg with space]\n[]\n[--flag]\n[a  b]\n");
+  r = s.Run({"run", "-a", "web", "--", "printenv", "DB_PASSWORD"});
+  EXPECT_EQ(r.out, "s3\n");
+}
+
+TEST_F(RunArgumentList, OtherwiseAsWithoutIt) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string outStart;
+  };
+  const std::string usage = "Usage: qel run [options]";
+  for (const Case& k : {Case{{"run", "-a", "web", "printf", "x"}, 1, usage},
+                        Case{{"run", "-a", "web", "-c", "true", "--", "printf", "x"}, 1, usage},
+                        Case{{"run", "-a", "web", "--"}, 1, "Error: no child command provided for run command\n"},
+                        Case{{"run", "-a", "web", "--", "", "x"}, 1, "Error: missing command\n"},
+                        Case{{"run", "-a", "web", "--", "sh", "-c", "exit 7"}, 7, ""}}) {
+    auto r = s.Run(k.args);
+    EXPECT_EQ(r.status, k.status) << k.args.back();
+    EXPECT_TRUE(r.out.starts_with(k.outStart)) << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace qel::testing

@@ -58,11 +58,11 @@ std::vector<std::string> lastOccurrences(const std::vector<std::string>& entries
   return out;
 }
 
-Error RunCommand::validate() const {
+Error RunCommand::validate(const std::vector<std::string>& argumentList) const {
   if (Error err = settings().validateConfiguration()) return err;
   const std::string& app = settings().ApplicationName;
   if (app.empty() || app == "-") return ErrorNoApplicationNameProvided;
-  if (flags_.childCommand.empty()) return ErrNoChildCommand;
+  if (flags_.childCommand.empty() && argumentList.empty()) return ErrNoChildCommand;
   return {};
 }
 
@@ -100,13 +100,16 @@ platform::Result<std::shared_ptr<child::Child>> RunCommand::setupChildProcess(co
   return child::Child::New(&input);
 }
 
-int RunCommand::realRun(const std::vector<std::string>&) {
-  if (Error err = validate()) return fail(err);
+// The arguments are those after "--" when the command flag is not given: the program and its
+// arguments as the caller's shell gave them.
+int RunCommand::realRun(const std::vector<std::string>& argumentList) {
+  if (Error err = validate(argumentList)) return fail(err);
   auto env = getAllSecretsForEnv();
   if (!env) return fail(env.error());
   // Lent to the child for as long as it runs, and taken back on every way out.
   auto terminal = platform::os::TerminalJob::IfForeground(0);
-  auto c = setupChildProcess(splitCommandLine(flags_.childCommand), std::move(*env), terminal ? terminal->fd() : -1);
+  const std::vector<std::string> words = argumentList.empty() ? splitCommandLine(flags_.childCommand) : argumentList;
+  auto c = setupChildProcess(words, std::move(*env), terminal ? terminal->fd() : -1);
   if (!c) return fail(c.error());
   // Taken over before the start, so that a signal that arrives while the child starts is not
   // lost with the child left running; it is handled like one that arrives later.

@@ -19,7 +19,7 @@ class RunCommand final : public PatternCommand {
   int realRun(const std::vector<std::string>& args) override;
 
  private:
-  platform::Error validate() const;
+  platform::Error validate(const std::vector<std::string>& argumentList) const;
   // The inherited environment, then one NAME=value per secret in the service's order.
   platform::Result<std::vector<std::string>> getAllSecretsForEnv() const;
   platform::Result<std::shared_ptr<child::Child>> setupChildProcess(const std::vector<std::string>& words,
