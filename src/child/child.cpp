@@ -120,8 +120,9 @@ Error Child::start() {
   auto exitCh = std::make_shared<Channel<int>>(1);
   ended_ = std::make_shared<Channel<int>>(1);
   // Detached and holding the record: the waiter ends with the process, whenever that is.
-  std::thread([self = shared_from_this(), id = *pid, exitCh, ended = ended_] { self->waitFor(id, exitCh, ended); })
-      .detach();
+  std::thread([self = shared_from_this(), id = *pid, exitCh, ended = ended_] {
+    self->waitFor(id, exitCh, ended);
+  }).detach();
   exitCh_ = exitCh;
   if (timeout_ == Duration::zero()) return {};
   return waitWithTimeout();
@@ -141,8 +142,8 @@ Error Child::waitWithTimeout() {
   if (!code && !exitCh_->Closed()) {
     std::unique_lock lock(stopLock_);
     if (cmd_) (void)processes_->Kill(*cmd_, SIGKILL);
-    return NewError(fmt::format("command did not exit within time limit (\"{}\"):\n    {}", DurationText(timeout_),
-                                Command()));
+    return NewError(
+        fmt::format("command did not exit within time limit (\"{}\"):\n    {}", DurationText(timeout_), Command()));
   }
   if (code && *code != ExitCodeOK) {
     return NewError(fmt::format(

@@ -96,9 +96,9 @@ TEST(Child, StopOnAFinishedChildSendsNothing) {
   ASSERT_FALSE(c->Start());
   ASSERT_EQ(exitCode(*c), 0);
   c->Stop();
-  EXPECT_EQ(logs.lines(), (std::vector<std::string>{"[INFO] (child) spawning: sh -c exit 0",
-                                                    "[INFO] (child) stopping process",
-                                                    "[DEBUG] (child) Kill() called but process dead; not waiting for splay."}));
+  EXPECT_EQ(logs.lines(),
+            (std::vector<std::string>{"[INFO] (child) spawning: sh -c exit 0", "[INFO] (child) stopping process",
+                                      "[DEBUG] (child) Kill() called but process dead; not waiting for splay."}));
   EXPECT_TRUE(processes.kills().empty());
 }
 
@@ -175,11 +175,12 @@ TEST(Child, StartWithATimeout) {
     Duration timeout;
     std::string error;  // empty: success
   };
-  for (const Case& k : {Case{"exit 0", 10s, ""},
-                        Case{"exit 2", 10s,
-                             "command exited with a non-zero exit status:\n\n    sh -c exit 2\n\nPlease ensure the "
-                             "command exits with a zero (0) exit status to indicate success"},
-                        Case{"sleep 100", 50ms, "command did not exit within time limit (\"50ms\"):\n    sh -c sleep 100"}}) {
+  for (const Case& k :
+       {Case{"exit 0", 10s, ""},
+        Case{"exit 2", 10s,
+             "command exited with a non-zero exit status:\n\n    sh -c exit 2\n\nPlease ensure the "
+             "command exits with a zero (0) exit status to indicate success"},
+        Case{"sleep 100", 50ms, "command did not exit within time limit (\"50ms\"):\n    sh -c sleep 100"}}) {
     NewInput input = shell(k.script);
     input.Timeout = k.timeout;
     auto c = make(input);

@@ -9,9 +9,10 @@ namespace qel::signals {
 namespace {
 
 TEST(Signals, TheTable) {
-  const std::map<std::string, int> want = {
-      {"SIGABRT", 6}, {"SIGALRM", 14}, {"SIGBUS", 7},   {"SIGFPE", 8},   {"SIGHUP", 1},   {"SIGILL", 4},  {"SIGINT", 2},
-      {"SIGKILL", 9}, {"SIGNULL", 0},  {"SIGPIPE", 13}, {"SIGQUIT", 3}, {"SIGSEGV", 11}, {"SIGTERM", 15}, {"SIGTRAP", 5}};
+  const std::map<std::string, int> want = {{"SIGABRT", 6},  {"SIGALRM", 14}, {"SIGBUS", 7},  {"SIGFPE", 8},
+                                           {"SIGHUP", 1},   {"SIGILL", 4},   {"SIGINT", 2},  {"SIGKILL", 9},
+                                           {"SIGNULL", 0},  {"SIGPIPE", 13}, {"SIGQUIT", 3}, {"SIGSEGV", 11},
+                                           {"SIGTERM", 15}, {"SIGTRAP", 5}};
   EXPECT_EQ(SignalLookup(), want);
   ASSERT_EQ(ValidSignals().size(), 14u);
   EXPECT_TRUE(std::is_sorted(ValidSignals().begin(), ValidSignals().end()));

@@ -36,7 +36,8 @@ TEST_F(Run, EveryNameReachesTheChildOnce) {
   std::vector<std::string> env = lines(r.out);
   for (const std::string name : {"API_KEY=", "HOME=", "DB_PASSWORD="}) {
     EXPECT_EQ(std::count_if(env.begin(), env.end(), [&](const std::string& e) { return e.starts_with(name); }), 1)
-        << name << " in\n" << r.out;
+        << name << " in\n"
+        << r.out;
   }
   EXPECT_NE(std::find(env.begin(), env.end(), "API_KEY=lower"), env.end());
 }
@@ -81,14 +82,16 @@ TEST_F(Run, RefusesWithItsMessages) {
     std::string out;
   };
   const std::vector<Case> cases = {
-      {{"-o", "", "-a", "web", "-c", "true"}, "Error: organization ID must be set via `qel config init` or passed in\n"},
+      {{"-o", "", "-a", "web", "-c", "true"},
+       "Error: organization ID must be set via `qel config init` or passed in\n"},
       {{"-p", "", "-a", "web", "-c", "true"}, "Error: project ID must be set via `qel config init` or passed in\n"},
       {{"-c", "true"}, "Error: no application name was provided for an operation on a secret\n"},
       {{"-a", "-", "-c", "true"}, "Error: no application name was provided for an operation on a secret\n"},
       {{"-a", "web"}, "Error: no child command provided for run command\n"},
       {{"-a", "web", "-c", ""}, "Error: no child command provided for run command\n"},
       {{"-a", "web", "-c", " true"}, "Error: missing command\n"},
-      {{"-a", "web", "-c", "qel-no-such-program x"}, "Error: \"qel-no-such-program\": executable file not found in $PATH\n"},
+      {{"-a", "web", "-c", "qel-no-such-program x"},
+       "Error: \"qel-no-such-program\": executable file not found in $PATH\n"},
       {{"-a", "web", "-c", notExecutable}, "Error: \"" + notExecutable + "\": permission denied\n"},
       {{"-a", "web", "-c", "/nonexistent/prog"}, "Error: \"/nonexistent/prog\": no such file or directory\n"},
       {{"-a", "nope", "-c", "true"}, "Error: app nope not found\n"},
@@ -115,8 +118,9 @@ TEST_F(Run, PositionalArgumentsGiveTheUsage) {
   const std::string help =
       "Usage: qel run [options] --command=\"child process invocation\"\n\n  Runs the provided command as a child "
       "process while injecting\n";
-  for (std::vector<std::string> args :
-       {std::vector<std::string>{"run", "node", "app.js"}, {"run", "-c", "node", "app.js"}, {"run", "-a", "web", "x"}}) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"run", "node", "app.js"},
+                                        {"run", "-c", "node", "app.js"},
+                                        {"run", "-a", "web", "x"}}) {
     auto r = s.Run(args);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.starts_with(help)) << r.out;

@@ -67,7 +67,8 @@ class AtTerminal : public ::testing::Test {
   bool expect(const std::string& text, std::chrono::milliseconds within = 20s) {
     const auto deadline = std::chrono::steady_clock::now() + within;
     while (seen.find(text) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
       struct pollfd p {
         master, POLLIN, 0
@@ -81,7 +82,9 @@ class AtTerminal : public ::testing::Test {
     return true;
   }
 
-  void type(const std::string& keys) { ASSERT_EQ(::write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void type(const std::string& keys) {
+    ASSERT_EQ(::write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
 
   void expectTerminalGivenBack() {
     EXPECT_TRUE(expect("foreground: ours")) << seen;

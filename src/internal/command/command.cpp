@@ -79,8 +79,8 @@ int PatternCommand::Run(const std::vector<std::string>& args) {
   const std::vector<std::string>& positional = set.Args();
   switch (entry_.pattern.positional) {
     case Positional::None:
-      if (!positional.empty() && !(entry_.pattern.argumentListAfterTerminator && set.TerminatorSeen() &&
-                                   flags_.childCommand.empty())) {
+      if (!positional.empty() &&
+          !(entry_.pattern.argumentListAfterTerminator && set.TerminatorSeen() && flags_.childCommand.empty())) {
         return usage(), 1;
       }
       break;

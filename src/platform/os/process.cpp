@@ -53,10 +53,9 @@ class SpawnSetup {
     posix_spawnattr_setflags(&attr_, flags);
     const int fds[3] = {r.stdinFd, r.stdoutFd, r.stderrFd};
     for (int target = 0; target < 3; ++target) {
-      const int rc = fds[target] < 0
-                         ? posix_spawn_file_actions_addopen(&actions_, target, "/dev/null",
-                                                            target == 0 ? O_RDONLY : O_WRONLY, 0)
-                         : posix_spawn_file_actions_adddup2(&actions_, fds[target], target);
+      const int rc = fds[target] < 0 ? posix_spawn_file_actions_addopen(&actions_, target, "/dev/null",
+                                                                        target == 0 ? O_RDONLY : O_WRONLY, 0)
+                                     : posix_spawn_file_actions_adddup2(&actions_, fds[target], target);
       if (rc != 0) return rc;
     }
     if (r.foregroundTerminal >= 0 && r.newProcessGroup && !r.newSession) {
@@ -84,9 +83,11 @@ class System final : public Processes {
     std::vector<char*> envp = pointers(nullptr, r.env);
     pid_t pid = 0;
     const bool bare = r.program.find('/') == std::string::npos;
-    const int rc = bare ? ::posix_spawnp(&pid, r.program.c_str(), setup.actions(), setup.attr(), argv.data(), envp.data())
-                        : ::posix_spawn(&pid, r.program.c_str(), setup.actions(), setup.attr(), argv.data(), envp.data());
-    if (rc == ENOENT && bare) return Fail(NewError(fmt::format("\"{}\": executable file not found in $PATH", r.program)));
+    const int rc =
+        bare ? ::posix_spawnp(&pid, r.program.c_str(), setup.actions(), setup.attr(), argv.data(), envp.data())
+             : ::posix_spawn(&pid, r.program.c_str(), setup.actions(), setup.attr(), argv.data(), envp.data());
+    if (rc == ENOENT && bare)
+      return Fail(NewError(fmt::format("\"{}\": executable file not found in $PATH", r.program)));
     if (rc != 0) return Fail(spawnError(r.program, rc));
     return static_cast<int>(pid);
   }
