@@ -4,7 +4,7 @@
 # same exec (the floor for any tool that fetches over HTTP), bash sourcing the same variables from
 # a local .env file, env-cmd and dotenvx on that file. Then qel's peak memory.
 # Needs hyperfine (apt-get install hyperfine); env-cmd and dotenvx (npm install -g env-cmd
-# @dotenvx/dotenvx) are timed when installed. Takes the login port's lock (/tmp/qel-8443.lock).
+# @dotenvx/dotenvx) are timed when installed.
 #   bench/run_compare.sh [BUILD_DIR]     (default build/default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,12 +40,20 @@ done
 export HOME=$work/home
 mkdir -p "$HOME"
 cd "$work"
-printf '#!/bin/sh\nexec curl -s -L --cacert "$SSL_CERT_FILE" "$1" >/dev/null\n' >"$work/browser"
-chmod +x "$work/browser"
-BROWSER=$work/browser flock /tmp/qel-8443.lock "$qel" login >/dev/null
-
-token=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["access_token"])' \
-  "$HOME/.config/yrt/credentials.json" 2>/dev/null || true)
+# A cached login holding a token of the server's client (what a browser login leaves, without
+# needing the login port).
+token=$(curl -sf --cacert "$SSL_CERT_FILE" -u "$QEL_DEVSERVER_CLIENT_ID:$QEL_DEVSERVER_CLIENT_SECRET" \
+  -d grant_type=client_credentials "$YRT_AUTH_URL/oauth2/token" |
+  python3 -c 'import json,sys; print(json.load(sys.stdin)["access_token"])')
+mkdir -p "$HOME/.config/yrt"
+python3 - "$token" "$HOME/.config/yrt/credentials.json" <<'PY'
+import datetime, json, sys
+now = datetime.datetime.now(datetime.timezone.utc)
+at = lambda h: (now + datetime.timedelta(hours=h)).strftime("%Y-%m-%dT%H:%M:%SZ")
+json.dump({"access_token": sys.argv[1], "refresh_token": "unused", "access_token_expiry": at(1),
+           "session_expiry": at(23)}, open(sys.argv[2], "w"))
+PY
+chmod 600 "$HOME/.config/yrt/credentials.json"
 base="http://$YRT_API_ADDRESS/secrets/2022-12-01/organizations/$YRT_ORGANIZATION_ID/projects/$YRT_PROJECT_ID/apps"
 
 for app in ten thousand; do
@@ -53,9 +61,7 @@ for app in ten thousand; do
   "$qel" run -a "$app" -c env | grep '^SECRET_' | sed "s/=\(.*\)/='\1'/" >"$work/$app.env"
   echo "== $app: $(wc -l <"$work/$app.env") variables"
   cmds=(-n "qel run" "$qel run -a $app -c /bin/true")
-  if [ -n "$token" ]; then
-    cmds+=(-n "curl + exec" "sh -c \"curl -sf -H 'Authorization: Bearer $token' $base/$app/open -o /dev/null && exec /bin/true\"")
-  fi
+  cmds+=(-n "curl + exec" "sh -c \"curl -sf -H 'Authorization: Bearer $token' $base/$app/open -o /dev/null && exec /bin/true\"")
   cmds+=(-n "bash . .env" "bash -c 'set -a; . ./$app.env; exec /bin/true'")
   command -v env-cmd >/dev/null && cmds+=(-n "env-cmd" "env-cmd -f ./$app.env /bin/true")
   command -v dotenvx >/dev/null && cmds+=(-n "dotenvx run" "dotenvx run --quiet -f ./$app.env -- /bin/true")
