@@ -79,7 +79,10 @@ int PatternCommand::Run(const std::vector<std::string>& args) {
   const std::vector<std::string>& positional = set.Args();
   switch (entry_.pattern.positional) {
     case Positional::None:
-      if (!positional.empty()) return usage(), 1;
+      if (!positional.empty() &&
+          !(entry_.pattern.argumentListAfterTerminator && set.TerminatorSeen() && flags_.childCommand.empty())) {
+        return usage(), 1;
+      }
       break;
     case Positional::ExactlyOne:
       if (positional.size() != 1) return usage(), 1;

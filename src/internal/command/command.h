@@ -54,6 +54,9 @@ struct Pattern {
   // The organization and project flags start from the record's values instead of "-".
   bool locationFromRecord = false;
   std::string_view descriptionDefault = "";
+  // Positional::None, except that arguments after an explicit "--" are taken when the command
+  // flag is not given: a program and its arguments.
+  bool argumentListAfterTerminator = false;
   // What more than two positional arguments print (OneOrTwo only).
   std::string_view tooManyArguments = "";
 };

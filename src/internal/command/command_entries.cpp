@@ -91,7 +91,8 @@ std::vector<CommandEntry> buildEntries() {
        .flags = {AppName, Organization, Project, ChildCommand},
        .positional = Positional::None,
        .echoParseError = true,
-       .mergeProfile = true});
+       .mergeProfile = true,
+       .argumentListAfterTerminator = true});
 
   add("apps", "Lists the apps in the project",
       Lines({"Usage: qel apps <subcommand> [options]", "", "  Lists all active apps within the organization,",

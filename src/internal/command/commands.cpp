@@ -5,6 +5,7 @@
 #include "internal/command/login.h"
 #include "internal/command/logout.h"
 #include "internal/command/pending.h"
+#include "internal/command/run.h"
 #include "internal/command/transport.h"
 #include "internal/command/version.h"
 
@@ -47,6 +48,7 @@ platform::Result<CommandTable> MakeCommands(const Shared& given) {
       if (entry.name == "logout") return std::make_unique<LogoutCommand>(shared, entry);
       if (entry.name == "config") return std::make_unique<ConfigCommand>(shared, entry);
       if (entry.name == "config init") return std::make_unique<ConfigInitCommand>(shared, entry);
+      if (entry.name == "run") return std::make_unique<RunCommand>(shared, entry);
       return std::make_unique<PendingCommand>(shared, entry);
     });
   }

@@ -81,6 +81,7 @@ Result<bool> FlagSet::parseOne() {
     minuses = 2;
     if (s.size() == 2) {  // "--" ends the flags
       args_.erase(args_.begin());
+      terminatorSeen_ = true;
       return false;
     }
   }

@@ -41,6 +41,8 @@ class FlagSet {
   // Parses args; on success Args() holds the positional arguments.
   Error Parse(const std::vector<std::string>& args);
   const std::vector<std::string>& Args() const { return args_; }
+  // Whether the flags ended at an explicit "--" (the arguments after it are Args()).
+  bool TerminatorSeen() const { return terminatorSeen_; }
 
   const std::string& Name() const { return name_; }
 
@@ -54,6 +56,7 @@ class FlagSet {
   std::function<void()> usage_;
   std::map<std::string, std::shared_ptr<FlagValue>, std::less<>> formal_;
   std::vector<std::string> args_;
+  bool terminatorSeen_ = false;
 };
 
 // The error Parse returns for "-h" or "-help" when no such flag is defined.

@@ -1,0 +1,152 @@
+#include "internal/command/run.h"
+
+#include <csignal>
+#include <ostream>
+#include <unordered_set>
+
+#include "internal/command/errors.h"
+#include "platform/os/process.h"
+#include "platform/os/signals.h"
+#include "platform/os/terminal_job.h"
+
+namespace qel::command {
+
+using platform::Error;
+using platform::sync::Channel;
+using platform::sync::SteadyClock;
+
+namespace {
+
+constexpr auto kKillTimeout = std::chrono::seconds(30);
+// The status after an interrupt or terminate signal.
+constexpr int kInterrupted = 127;
+
+const Error ErrNoChildCommand = platform::NewError("no child command provided for run command");
+
+}  // namespace
+
+std::string cleanEnvVarName(std::string_view name) {
+  std::string out(name);
+  for (char& ch : out) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return out;
+}
+
+std::vector<std::string> splitCommandLine(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t space = line.find(' ', start);
+    words.emplace_back(line.substr(start, space - start));
+    if (space == std::string_view::npos) return words;
+    start = space + 1;
+  }
+}
+
+std::vector<std::string> lastOccurrences(const std::vector<std::string>& entries) {
+  std::unordered_set<std::string_view> seen;
+  std::vector<bool> keep(entries.size(), false);
+  for (std::size_t i = entries.size(); i-- > 0;) {
+    const std::string_view entry = entries[i];
+    keep[i] = seen.insert(entry.substr(0, entry.find('='))).second;
+  }
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (keep[i]) out.push_back(entries[i]);
+  }
+  return out;
+}
+
+Error RunCommand::validate(const std::vector<std::string>& argumentList) const {
+  if (Error err = settings().validateConfiguration()) return err;
+  const std::string& app = settings().ApplicationName;
+  if (app.empty() || app == "-") return ErrorNoApplicationNameProvided;
+  if (flags_.childCommand.empty() && argumentList.empty()) return ErrNoChildCommand;
+  return {};
+}
+
+platform::Result<std::vector<std::string>> RunCommand::getAllSecretsForEnv() const {
+  auto params = clients::secret_service::NewOpenAppSecretsParams()
+                    .WithLocationOrganizationID(settings().OrganizationID)
+                    .WithLocationProjectID(settings().ProjectID)
+                    .WithAppName(settings().ApplicationName);
+  auto answer = shared_.secretsClient->OpenAppSecrets(&params);
+  if (!answer) return platform::Fail(answer.error());
+  std::vector<std::string> env = shared_.env->Entries();
+  if (!answer->Payload || !answer->Payload->Secrets) return env;
+  for (const auto& secret : *answer->Payload->Secrets) {
+    if (!secret) continue;
+    // A secret without a version record has no value to give.
+    const std::string value = secret->Version ? secret->Version->Value : "";
+    env.push_back(cleanEnvVarName(secret->Name) + "=" + value);
+  }
+  return env;
+}
+
+platform::Result<std::shared_ptr<child::Child>> RunCommand::setupChildProcess(const std::vector<std::string>& words,
+                                                                              std::vector<std::string> env,
+                                                                              int foregroundTerminal) const {
+  child::NewInput input{.Stdin = 0,
+                        .Stdout = 1,
+                        .Stderr = 2,
+                        .Command = words.front(),
+                        .Args = std::vector<std::string>(words.begin() + 1, words.end()),
+                        .Env = lastOccurrences(env),
+                        .KillSignal = SIGKILL,
+                        .KillTimeout = kKillTimeout,
+                        .Setpgid = true,
+                        .ForegroundTerminal = foregroundTerminal};
+  return child::Child::New(&input);
+}
+
+// The arguments are those after "--" when the command flag is not given: the program and its
+// arguments as the caller's shell gave them.
+int RunCommand::realRun(const std::vector<std::string>& argumentList) {
+  if (Error err = validate(argumentList)) return fail(err);
+  auto env = getAllSecretsForEnv();
+  if (!env) return fail(env.error());
+  // Lent to the child for as long as it runs, and taken back on every way out.
+  auto terminal = platform::os::TerminalJob::IfForeground(0);
+  const std::vector<std::string> words = argumentList.empty() ? splitCommandLine(flags_.childCommand) : argumentList;
+  auto c = setupChildProcess(words, std::move(*env), terminal ? terminal->fd() : -1);
+  if (!c) return fail(c.error());
+  // Taken over before the start, so that a signal that arrives while the child starts is not
+  // lost with the child left running; it is handled like one that arrives later.
+  auto signals = std::make_shared<Channel<int>>(1);
+  auto notification = platform::os::SignalNotification::Start(signals, {SIGINT, SIGTERM});
+  if (!notification) return fail(notification.error());
+  ui().OutputWriter().flush();
+  if (Error err = (*c)->Start()) return fail(err);
+  return supervise(**c, signals);
+}
+
+int RunCommand::supervise(child::Child& c, const std::shared_ptr<Channel<int>>& signals) const {
+  auto exits = c.ExitCh();
+  auto waker = std::make_shared<platform::sync::Waker>();
+  exits->Watch(waker);
+  signals->Watch(waker);
+  std::optional<int> code;
+  auto exited = [&] {
+    if ((code = exits->TryReceive())) return true;
+    return exits->Closed();
+  };
+  auto signalled = [&] { return signals->TryReceive().has_value(); };
+  std::optional<int> received;
+  auto firstSignal = [&] { return (received = signals->TryReceive()).has_value(); };
+  if (platform::sync::Select(*waker, SteadyClock::time_point::max(), exited, firstSignal) == 0u) {
+    return code.value_or(child::ExitCodeError);
+  }
+  // The child gets the same signal first, to clean up; the forced kill of the stop follows
+  // when it has not ended within the bound or a second signal arrives.
+  const std::optional<int> group = c.Pid();
+  (void)c.Signal(*received);
+  (void)platform::sync::Select(*waker, SteadyClock::now() + kKillTimeout, exited, signalled);
+  c.Stop();
+  // What the child left in its group (a process that ignores the signal) ends with qel, as it
+  // would under the forced kill alone; the group outlives its leader only while it has members.
+  if (group) (void)platform::os::SystemProcesses().Kill(-*group, SIGKILL);
+  return kInterrupted;
+}
+
+}  // namespace qel::command
