@@ -220,7 +220,7 @@ platform::Result<CommandLine> ParseCommandLine(const std::vector<std::string>& a
 }
 
 std::string HelpText() {
-  constexpr std::size_t kColumn = 24;
+  constexpr std::size_t kColumn = 26;
   std::string out = "Usage: qel-devserver [flags]\n\n" + std::string(Description()) + "\n";
   for (const OptionSection& section : OptionSections()) {
     out += "\n" + std::string(section.title) + ":\n";
