@@ -18,17 +18,18 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
 set(CPACK_DEBIAN_QEL_PACKAGE_NAME qel)
 set(CPACK_DEBIAN_QEL_PACKAGE_SECTION utils)
+# The first line is the summary; CPack indents the rest as the extended description.
 set(CPACK_COMPONENT_QEL_DESCRIPTION "command-line client for the Tamber Secrets service
- qel manages the apps and secrets of a YRT project in the Tamber Secrets
- service from the command line, and runs processes with the secrets of an
- app injected as environment variables. Manual page and bash, zsh and fish
- completions included.")
+qel manages the apps and secrets of a YRT project in the Tamber Secrets
+service from the command line, and runs processes with the secrets of an
+app injected as environment variables. Manual page and bash, zsh and fish
+completions included.")
 
 set(CPACK_DEBIAN_DEVSERVER_PACKAGE_NAME qel-devserver)
 set(CPACK_DEBIAN_DEVSERVER_PACKAGE_SECTION devel)
 set(CPACK_COMPONENT_DEVSERVER_DESCRIPTION "local YRT platform for testing qel
- qel-devserver serves an HTTPS identity provider, the Tamber Secrets service
- and the resource manager on loopback, with state seeded from a file, for
- tests, demos and CI pipelines that run qel without the real service.")
+qel-devserver serves an HTTPS identity provider, the Tamber Secrets service
+and the resource manager on loopback, with state seeded from a file, for
+tests, demos and CI pipelines that run qel without the real service.")
 
 include(CPack)
