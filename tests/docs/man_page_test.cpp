@@ -23,7 +23,8 @@ std::string oneLine(const std::string& text) {
 // The page as `man -l` renders it at 80 columns; every troff warning is reported.
 std::string rendered(const std::string& page) {
   TempDir home;
-  ProcessResult r = RunTool(home, "/usr/bin/man", {"--warnings=w", "-l", page}, {"MANWIDTH=80", "MAN_KEEP_FORMATTING="});
+  ProcessResult r =
+      RunTool(home, "/usr/bin/man", {"--warnings=w", "-l", page}, {"MANWIDTH=80", "MAN_KEEP_FORMATTING="});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "") << page;
   return r.out;
@@ -64,7 +65,8 @@ TEST(ManPage, DevserverPageListsEveryOptionOfItsTable) {
     if (!option.shortName.empty()) term += ", " + std::string(option.shortName);
     if (!option.value.empty()) term += " " + std::string(option.value);
     EXPECT_NE(page.find("       " + term + "\n"), std::string::npos) << term;
-    bool listed = help.find("  " + term + " ") != std::string::npos || help.find("  " + term + "\n") != std::string::npos;
+    bool listed =
+        help.find("  " + term + " ") != std::string::npos || help.find("  " + term + "\n") != std::string::npos;
     EXPECT_TRUE(listed) << term;
   }
 }

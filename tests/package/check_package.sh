@@ -9,8 +9,15 @@ build=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 server_pid=
+stop_server() {
+  if [ -n "$server_pid" ]; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+    server_pid=
+  fi
+}
 cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  stop_server
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -77,6 +84,7 @@ for _ in $(seq 100); do
 done
 grep -q '^# qel-devserver ready' "$work/devserver.env" || { cat "$work/devserver.log" >&2; fail "qel-devserver did not start"; }
 echo "qel-devserver: ready"
+stop_server
 
 for page in qel qel-devserver; do
   run env MANWIDTH=80 man --warnings=w -l "$root/usr/share/man/man1/$page.1.gz" >"$work/$page.txt" 2>"$work/$page.err"

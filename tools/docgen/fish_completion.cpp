@@ -14,7 +14,8 @@ std::string fishQuote(const std::string& text) {
   return out + "'";
 }
 
-constexpr const char* kHelpers = R"(# The command of the table that the words before the cursor name; fails when there is none.
+constexpr const char* kHelpers =
+    R"(# The command of the table that the words before the cursor name; fails when there is none.
 function __qel_command
     set -l words (commandline -opc)
     set -l n (count $words)

@@ -18,10 +18,8 @@ int main(int argc, char** argv) {
   const std::string version = argv[2];
   const std::vector<docgen::CommandDoc> commands = docgen::QelCommands();
   const std::vector<std::pair<std::string, std::string>> outputs{
-      {"qel.1", docgen::QelManPage(commands, version)},
-      {"qel-devserver.1", docgen::DevserverManPage(version)},
-      {"qel.bash", docgen::BashCompletion(commands)},
-      {"_qel", docgen::ZshCompletion(commands)},
+      {"qel.1", docgen::QelManPage(commands, version)}, {"qel-devserver.1", docgen::DevserverManPage(version)},
+      {"qel.bash", docgen::BashCompletion(commands)},   {"_qel", docgen::ZshCompletion(commands)},
       {"qel.fish", docgen::FishCompletion(commands)},
   };
   for (const auto& [name, text] : outputs) {

@@ -46,11 +46,12 @@ std::string QelManPage(const std::vector<CommandDoc>& commands, std::string_view
   out += ".SH NAME\nqel \\- command\\-line client for the Tamber Secrets service\n";
   out += ".SH SYNOPSIS\n.B qel\n[\\fB\\-\\-version\\fR] [\\fB\\-\\-help\\fR] \\fIcommand\\fR [\\fIargs\\fR]\n";
   out += ".SH DESCRIPTION\n" +
-         Roff("qel manages the apps and secrets of a YRT project in the Tamber Secrets service, and runs "
-              "processes with the secrets of an app in their environment. A command is one or two words; "
-              "its flags follow the command words, each written with one or two dashes, its value as the "
-              "next argument or after an equals sign. Parsing stops at the first argument that is not a "
-              "flag, and at --.") +
+         Roff(
+             "qel manages the apps and secrets of a YRT project in the Tamber Secrets service, and runs "
+             "processes with the secrets of an app in their environment. A command is one or two words; "
+             "its flags follow the command words, each written with one or two dashes, its value as the "
+             "next argument or after an equals sign. Parsing stops at the first argument that is not a "
+             "flag, and at --.") +
          "\n.PP\n" + Roff("With -h or --help anywhere before --, a command prints its usage text instead of running.") +
          "\n";
   out += ".SH OPTIONS\n";

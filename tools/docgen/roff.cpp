@@ -36,7 +36,8 @@ std::string RoffVerbatim(std::string_view text) {
 std::string RoffHeader(std::string_view title, std::string_view version) {
   std::string upper;
   for (char c : title) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return ".TH " + Roff(upper) + " 1 \"\" \"" + Roff(title) + " " + std::string(version) + "\" \"User Commands\"\n"
+  return ".TH " + Roff(upper) + " 1 \"\" \"" + Roff(title) + " " + std::string(version) +
+         "\" \"User Commands\"\n"
          // No hyphenation: flag names and variable names must stay whole.
          ".nh\n";
 }

@@ -70,8 +70,7 @@ std::string ZshCompletion(const std::vector<CommandDoc>& commands) {
 
   return "#compdef qel\n# zsh completion for qel, generated from qel's command table at build time.\n\n"
          "_qel() {\n  local -a items\n  if ((CURRENT == 2)); then\n  if [[ $words[CURRENT] == -* ]]; then\n" +
-         describeList("options", "qel option", options) + "  else\n" +
-         describeList("commands", "qel command", top) +
+         describeList("options", "qel option", options) + "  else\n" + describeList("commands", "qel command", top) +
          "  fi\n    return\n  fi\n  local cmd=$words[2] shift=1\n"
          "  if ((CURRENT == 3)) && [[ $words[CURRENT] != -* ]]; then\n    case $cmd in\n" +
          subArms +
