@@ -71,9 +71,12 @@ for binary in qel qel-devserver; do
 done
 version=$(cd "$work/home" && run qel version)
 echo "qel version: $version"
-# The commit the build recorded: the one given to CMake, else the checkout's.
-sha=$(sed -n 's/^QEL_GIT_SHA:STRING=//p' "$build/CMakeCache.txt")
-[ -n "$sha" ] || sha=$(git -C "$source_dir" rev-parse HEAD 2>/dev/null || echo 0000000000000000000000000000000000000000)
+# The commit the build recorded must come through the package, and be a commit of this checkout.
+sha=$(sed -n 's/.*kSha = "\([0-9a-f]*\)".*/\1/p' "$build/src/generated/build_info.h")
+[[ $sha =~ ^[0-9a-f]{40}$ ]] || fail "the build recorded no commit"
+if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
+  git -C "$source_dir" cat-file -e "$sha^{commit}" 2>/dev/null || fail "$sha is no commit of the checkout"
+fi
 [[ $version =~ ^0\.1\.6,\ git\ sha\ \($sha\),\ .+\ $arch$ ]] || fail "qel version does not name commit $sha"
 
 run qel-devserver --ca-out "$work/ca.pem" >"$work/devserver.env" 2>"$work/devserver.log" &
