@@ -147,9 +147,15 @@ TEST(BashCompletion, FollowsTheCommandTable) {
 }
 
 TEST(FishCompletion, FollowsTheCommandTable) {
-  std::vector<std::string> lines{"qel sec", "qel secrets ", "qel run -f ", "qel secrets get --format "};
+  std::vector<std::string> lines{"qel sec",
+                                 "qel secrets ",
+                                 "qel run -f ",
+                                 "qel secrets get --format ",
+                                 "qel apps get my-app -",
+                                 "qel apps get -- -",
+                                 "qel apps get -o org -f "};
   std::vector<std::set<std::string>> expected{
-      {"secrets"}, {"create", "delete", "get", "update", "versions"}, {}, {"json", "table"}};
+      {"secrets"}, {"create", "delete", "get", "update", "versions"}, {}, {"json", "table"}, {}, {}, {"json", "table"}};
   for (const command::CommandEntry& entry : command::CommandEntries()) {
     lines.push_back("qel " + std::string(entry.name) + " -");
     std::set<std::string> words = DeclaredFlagWords(std::string(entry.name));

@@ -36,9 +36,34 @@ function __qel_command
     return 1
 end
 
+# Names of the flags of the command $argv[1] that take a value.
+function __qel_value_flags
+    switch $argv[1]
+%s    end
+end
+
+# Whether the command on the line is $argv[1] and still takes flags: no positional argument
+# and no "--" before the cursor.
 function __qel_is
     set -l command (__qel_command)
-    and test "$command" = "$argv[1]"
+    or return 1
+    test "$command" = "$argv[1]"
+    or return 1
+    set -l words (commandline -opc)
+    set -l values (__qel_value_flags $command | string split " ")
+    set -l i (math (count (string split ' ' -- $command)) + 2)
+    while test $i -le (count $words)
+        set -l w $words[$i]
+        set i (math $i + 1)
+        string match -q -- '-*' $w
+        and test "$w" != --
+        or return 1
+        string match -q -- '*=*' $w
+        and continue
+        contains -- (string replace -r -- '^--?' '' $w) $values
+        and set i (math $i + 1)
+    end
+    return 0
 end
 
 # Whether the cursor is at the word after the command word $argv[1].
@@ -54,10 +79,19 @@ end
 
 )";
 
-std::string replaced(std::string text, const std::string& first, const std::string& second) {
-  text.replace(text.find("%s"), 2, first);
-  text.replace(text.find("%s"), 2, second);
+std::string replaced(std::string text, const std::vector<std::string>& parts) {
+  for (const std::string& part : parts) text.replace(text.find("%s"), 2, part);
   return text;
+}
+
+std::string valueFlagArm(const CommandDoc& command) {
+  std::string names;
+  for (const FlagDoc& flag : command.flags) {
+    if (!flag.takesValue) continue;
+    names += " " + flag.name;
+    if (!flag.shortName.empty()) names += " " + flag.shortName;
+  }
+  return "        case " + fishQuote(command.name) + "\n            echo" + names + "\n";
 }
 
 std::string flagLine(const CommandDoc& command, const FlagDoc& flag) {
@@ -77,7 +111,7 @@ std::string flagLine(const CommandDoc& command, const FlagDoc& flag) {
 }  // namespace
 
 std::string FishCompletion(const std::vector<CommandDoc>& commands) {
-  std::string twoWords, oneWord, lines;
+  std::string twoWords, oneWord, lines, valueArms;
   for (const std::string& word : TopLevelWords(commands)) {
     oneWord += (oneWord.empty() ? "" : " ") + fishQuote(word);
     for (const CommandDoc& c : commands) {
@@ -95,13 +129,14 @@ std::string FishCompletion(const std::vector<CommandDoc>& commands) {
              fishQuote(flag.help) + "\n";
   }
   for (const CommandDoc& command : commands) {
+    valueArms += valueFlagArm(command);
     for (const FlagDoc& flag : command.flags) lines += flagLine(command, flag);
     lines += "complete -c qel -n " + fishQuote("__qel_is " + fishQuote(command.name)) +
              " -s h -l help -d 'Prints the usage text'\n";
   }
   return "# fish completion for qel, generated from qel's command table at build time.\n\n" +
-         replaced(kHelpers, twoWords, oneWord) + "# Nothing a command takes is a file name.\ncomplete -c qel -f\n\n" +
-         lines;
+         replaced(kHelpers, {twoWords, oneWord, valueArms}) +
+         "# Nothing a command takes is a file name.\ncomplete -c qel -f\n\n" + lines;
 }
 
 }  // namespace docgen
