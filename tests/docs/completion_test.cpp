@@ -8,6 +8,9 @@
 
 namespace qel::testing {
 
+namespace {
+
+// The words of a command's flags as its parser declares them, and --help.
 std::set<std::string> DeclaredFlagWords(const std::string& command) {
   std::set<std::string> words{"--help"};
   for (command::Flag flag : command::EntryFor(command).pattern.flags) {
@@ -17,8 +20,6 @@ std::set<std::string> DeclaredFlagWords(const std::string& command) {
   }
   return words;
 }
-
-namespace {
 
 // Completes each line as bash's programmable completion would: the line split into words, the
 // equals sign a word of its own, the cursor at the end of the line. One result line per line.

@@ -35,7 +35,4 @@ inline std::set<std::string> WordSet(const std::string& text) {
   return words;
 }
 
-// "--organization -o" style words of a command's flags as its parser declares them, and --help.
-std::set<std::string> DeclaredFlagWords(const std::string& command);
-
 }  // namespace qel::testing
