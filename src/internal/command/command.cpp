@@ -1,5 +1,7 @@
 #include "internal/command/command.h"
 
+#include <algorithm>
+
 #include "internal/command/fmt.h"
 #include "platform/cli/flags.h"
 
@@ -23,46 +25,66 @@ int PatternCommand::fail(const platform::Error& err) const {
   return 1;
 }
 
-void PatternCommand::declare(platform::cli::FlagSet& set) {
-  auto text = [&](std::string* target, std::string_view name, std::string_view shortName, std::string_view def) {
-    set.String(target, name, def);
-    set.String(target, shortName, def);
+const std::vector<FlagName>& FlagNames() {
+  static const std::vector<FlagName> names{
+      {Flag::Organization, "organization", "o", true},
+      {Flag::Project, "project", "p", true},
+      {Flag::AppName, "app-name", "a", true},
+      {Flag::Format, "format", "f", true, {"json", "table"}},
+      {Flag::Description, "description", "d", true},
+      {Flag::Plaintext, "plaintext", "", false},
+      {Flag::ChildCommand, "command", "c", true},
+      {Flag::Local, "local", "", false},
+      {Flag::NonInteractive, "non-interactive", "", false},
   };
+  return names;
+}
+
+const FlagName& NameOf(Flag flag) {
+  const auto& names = FlagNames();
+  return *std::find_if(names.begin(), names.end(), [&](const FlagName& n) { return n.flag == flag; });
+}
+
+void PatternCommand::declare(platform::cli::FlagSet& set) {
+  auto text = [&](std::string* target, Flag flag, std::string_view def) {
+    set.String(target, NameOf(flag).name, def);
+    set.String(target, NameOf(flag).shortName, def);
+  };
+  auto toggle = [&](bool* target, Flag flag) { set.Bool(target, NameOf(flag).name, false); };
   const Config& record = settings();
   for (Flag flag : entry_.pattern.flags) {
     switch (flag) {
       case Flag::Organization:
-        text(&flags_.organization, "organization", "o",
-             entry_.pattern.locationFromRecord ? record.OrganizationID : "-");
+        text(&flags_.organization, flag, entry_.pattern.locationFromRecord ? record.OrganizationID : "-");
         break;
       case Flag::Project:
-        text(&flags_.project, "project", "p", entry_.pattern.locationFromRecord ? record.ProjectID : "-");
+        text(&flags_.project, flag, entry_.pattern.locationFromRecord ? record.ProjectID : "-");
         break;
       case Flag::AppName:
-        text(&flags_.appName, "app-name", "a", "-");
+        text(&flags_.appName, flag, "-");
         break;
       case Flag::Format:
         if (entry_.pattern.formatBoundToRecord) {
           std::string current = record.OutputFormat;
-          text(&settings().OutputFormat, "format", "f", current);
+          text(&settings().OutputFormat, flag, current);
         } else {
-          text(&flags_.format, "format", "f", "-");
+          text(&flags_.format, flag, "-");
         }
         break;
       case Flag::Description:
-        text(&flags_.description, "description", "d", entry_.pattern.descriptionDefault);
+        text(&flags_.description, flag, entry_.pattern.descriptionDefault);
         break;
       case Flag::ChildCommand:
-        text(&flags_.childCommand, "command", "c", "");
+        text(&flags_.childCommand, flag, "");
         break;
       case Flag::Plaintext:
-        set.Bool(&flags_.plaintext, "plaintext", false);
+        toggle(&flags_.plaintext, flag);
         break;
       case Flag::Local:
-        set.Bool(&flags_.local, "local", false);
+        toggle(&flags_.local, flag);
         break;
       case Flag::NonInteractive:
-        set.Bool(&flags_.nonInteractive, "non-interactive", false);
+        toggle(&flags_.nonInteractive, flag);
         break;
     }
   }

@@ -39,6 +39,21 @@ struct Shared {
 // variable.
 enum class Flag { Organization, Project, AppName, Format, Description, Plaintext, ChildCommand, Local, NonInteractive };
 
+// The names of a flag kind: what the parser declares, and what the manual page and the shell
+// completions are generated from. A switch takes no value and has no one-letter name.
+struct FlagName {
+  Flag flag;
+  std::string_view name;
+  std::string_view shortName;
+  bool takesValue;
+  // The values the shells offer for it, when it takes one of a fixed set.
+  std::vector<std::string_view> choices = {};
+};
+
+// Every flag kind, once each.
+const std::vector<FlagName>& FlagNames();
+const FlagName& NameOf(Flag flag);
+
 enum class Positional { None, ExactlyOne, OneOrTwo, Ignored };
 
 // How a command parses and merges its arguments before its second stage runs.
