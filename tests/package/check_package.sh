@@ -79,7 +79,9 @@ if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
 fi
 [[ $version =~ ^0\.1\.6,\ git\ sha\ \($sha\),\ .+\ $arch$ ]] || fail "qel version does not name commit $sha"
 
-run qel-devserver --ca-out "$work/ca.pem" >"$work/devserver.env" 2>"$work/devserver.log" &
+# Not through run(): the background job must be the server itself, so that stop_server ends it.
+env -i HOME="$work/home" PATH="$root/usr/bin:/usr/bin:/bin" LANG=C.UTF-8 \
+  qel-devserver --ca-out "$work/ca.pem" >"$work/devserver.env" 2>"$work/devserver.log" &
 server_pid=$!
 for _ in $(seq 100); do
   grep -q '^# qel-devserver ready' "$work/devserver.env" && break
