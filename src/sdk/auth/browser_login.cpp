@@ -80,6 +80,22 @@ class CancelOnInterrupt {
   std::thread watcher_;
 };
 
+// Exchanges the code and writes the cache. Ctrl-C still ends the login here: a token endpoint
+// that never answers must not hold the user.
+platform::Result<Token> exchangeAndStore(const SessionContext& ctx, const platform::oauth2::Config& config,
+                                         const std::string& code, const std::string& verifier,
+                                         std::shared_ptr<platform::sync::Channel<int>> interrupts) {
+  CancelOnInterrupt interrupt(std::move(interrupts));
+  auto token = platform::oauth2::Exchange(config, *ctx.tokenClient, code, verifier, ctx.now, interrupt.Context());
+  if (interrupt.Interrupted()) return Fail(NewError("interrupted"));
+  if (!token) return Fail(Wrap("failed to exchange code for token: %w", token.error()));
+  const Cache cache{token->accessToken, token->refreshToken, token->expiry, ctx.now() + kSessionLifetime};
+  if (Error err = Write(cache, *ctx.env, ctx.now())) return Fail(Wrap("failed to write token to file: %w", err));
+  // The write itself is too short to cancel; an interrupt during it is reported all the same.
+  if (interrupt.Interrupted()) return Fail(NewError("interrupted"));
+  return token;
+}
+
 }  // namespace
 
 std::string authorizationURL(const platform::oauth2::Config& config, const std::string& audience,
@@ -153,18 +169,7 @@ platform::Result<Token> oauthBrowser::GetTokenFromBrowser(const SessionContext& 
   handoff->Close();
   if (Error err = (*server)->Shutdown()) return Fail(Wrap("failed to shutdown callback server: %w", err));
 
-  // Ctrl-C still ends the login while the token is fetched and stored: a token endpoint that
-  // never answers must not hold the user.
-  CancelOnInterrupt interrupt(interrupts);
-  auto token =
-      platform::oauth2::Exchange(config, *ctx.tokenClient, endpoint->Code(), *verifier, ctx.now, interrupt.Context());
-  if (interrupt.Interrupted()) return Fail(NewError("interrupted"));
-  if (!token) return Fail(Wrap("failed to exchange code for token: %w", token.error()));
-  const Cache cache{token->accessToken, token->refreshToken, token->expiry, ctx.now() + kSessionLifetime};
-  if (Error err = Write(cache, *ctx.env, ctx.now())) return Fail(Wrap("failed to write token to file: %w", err));
-  // The write itself is too short to cancel; an interrupt during it is reported all the same.
-  if (interrupt.Interrupted()) return Fail(NewError("interrupted"));
-  return token;
+  return exchangeAndStore(ctx, config, endpoint->Code(), *verifier, interrupts);
 }
 
 }  // namespace sdk::auth
