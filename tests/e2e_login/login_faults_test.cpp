@@ -124,8 +124,9 @@ TEST(LoginFaults, DenyEndsTheLoginAtOnce) {
   LoginSandbox s(deny, options);
   auto login = s.box.Run({"login"});
   EXPECT_EQ(login.status, 1);
-  EXPECT_EQ(login.out, yellowLine(s.authUrl) + kUnableToLogin +
-                           "the identity provider refused the login: \"access_denied\" \"the user denied the login\"\n");
+  EXPECT_EQ(login.out,
+            yellowLine(s.authUrl) + kUnableToLogin +
+                "the identity provider refused the login: \"access_denied\" \"the user denied the login\"\n");
   EXPECT_EQ(authtest::ReadText(s.Side("browser.sh.page")),
             "Login is not successful. You may close the browser and try again.\n");
   EXPECT_EQ(s.Requests("/oauth2/approve"), 1) << "the stand-in must have pressed Deny";

@@ -48,8 +48,8 @@ TEST(PassesLoginGate, LogoutPassesWhileTheCacheHoldsAToken) {
       {"no file", std::nullopt, false},
       {"no token", R"({"access_token_expiry":"2020-01-01T00:00:00Z"})", false},
       {"not JSON", "{", false},
-      {"expired access token", R"({"access_token":"a.b.c","refresh_token":"r","access_token_expiry":"2020-01-01T00:00:00Z"})",
-       true},
+      {"expired access token",
+       R"({"access_token":"a.b.c","refresh_token":"r","access_token_expiry":"2020-01-01T00:00:00Z"})", true},
       {"refresh token alone", R"({"refresh_token":"r"})", true},
       {"access token alone, not JWT-shaped", R"({"access_token":"x"})", true},
   };
