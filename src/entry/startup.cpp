@@ -10,6 +10,7 @@
 #include "internal/config/config.h"
 #include "platform/cli/cli.h"
 #include "platform/term/ui.h"
+#include "sdk/auth/cache.h"
 
 namespace qel::entry {
 
@@ -21,6 +22,13 @@ bool isTopLevelCmd(const std::vector<std::string>& args) {
 
 void parseVersionFlag(std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "-v" || args[0] == "--version" || args[0] == "-version")) args[0] = "version";
+}
+
+bool passesLoginGate(const std::vector<std::string>& args, const platform::os::Environment& env) {
+  if (isTopLevelCmd(args) || args.empty() || args[0] == "login") return true;
+  // A login that no longer counts (an expired access token, a session expiry moved by a clock
+  // change) can still hold a refresh token that obtains new access tokens: logout must reach it.
+  return args[0] == "logout" && sdk::auth::HoldsToken(env);
 }
 
 int Main(Process& process) {
@@ -48,7 +56,7 @@ int Main(Process& process) {
   std::unique_ptr<sdk::config::YRTConfig> yrt;
   if (auto built = buildPlatformConfig(settings, process.env)) {
     yrt = std::move(*built);
-  } else if (!isTopLevelCmd(args) && !args.empty() && args[0] != "login") {
+  } else if (!passesLoginGate(args, process.env)) {
     ui.Error("You are not currently logged in. Please try using the qel login command to get started");
     return 1;
   }

@@ -29,6 +29,10 @@ bool isTopLevelCmd(const std::vector<std::string>& args);
 // A lone "-v", "--version" or "-version" becomes "version".
 void parseVersionFlag(std::vector<std::string>& args);
 
+// Whether an invocation without a usable login may go on: the top-level help and version
+// flags, no arguments, "login", and "logout" while the credential cache holds a token.
+bool passesLoginGate(const std::vector<std::string>& args, const platform::os::Environment& env);
+
 // Builds the platform configuration for start-up, never with a browser login.
 platform::Result<std::unique_ptr<sdk::config::YRTConfig>> buildPlatformConfig(const command::Config& settings,
                                                                               const platform::os::Environment& env);

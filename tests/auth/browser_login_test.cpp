@@ -29,11 +29,10 @@ using qel::authtest::TokenEndpoint;
 constexpr std::string_view kSuccess = "\x1b[1m\x1b[32mSuccess!\n\x1b[0m";
 
 // What the stand-in browser does with the authorization URL.
-enum class Act { Consent, NoCode, WrongState, Nothing, Interrupt, FailToStart };
+enum class Act { Consent, Deny, ForgedThenConsent, Nothing, Interrupt, FailToStart };
 
-// Plays the user's browser and the provider's automatic consent at once: it follows the
-// redirect to the callback before Open returns, so a callback server that was not yet
-// listening would miss it.
+// Plays the user's browser and the provider's answer at once: it follows the redirect to the
+// callback before Open returns, so a callback server that was not yet listening would miss it.
 class StandInBrowser final : public platform::os::BrowserOpener {
  public:
   StandInBrowser(TokenEndpoint& idp, Act act) : idp_(idp), act_(act) {}
@@ -51,19 +50,28 @@ class StandInBrowser final : public platform::os::BrowserOpener {
     const std::string code = "code-" + std::to_string(urls.size());
     idp_.IssueCode(code, platform::http::FirstValue(q, "code_challenge"));
     auto redirect = platform::http::ParseUrl(platform::http::FirstValue(q, "redirect_uri"));
-    std::string query = "state=" + platform::http::QueryEscape(platform::http::FirstValue(q, "state"));
-    if (act_ == Act::WrongState) query = "state=forged";
-    if (act_ != Act::NoCode) query += "&code=" + code;
-    httplib::Client client(redirect->Hostname(), std::stoi(redirect->Port()));
-    auto res = client.Get(redirect->path + "?" + query);
-    page = res ? res->body : "<no answer: " + httplib::to_string(res.error()) + ">";
+    const std::string state = "state=" + platform::http::QueryEscape(platform::http::FirstValue(q, "state"));
+    // A page elsewhere that sends the browser to the callback with a code of its own.
+    if (act_ == Act::ForgedThenConsent) visit(*redirect, "state=forged&code=forged");
+    if (act_ == Act::Deny) {
+      visit(*redirect, "error=access_denied&error_description=the+user+denied+the+login&" + state);
+    } else {
+      visit(*redirect, state + "&code=" + code);
+    }
     return {};
   }
 
   std::vector<std::string> urls;
-  std::string page;
+  std::vector<std::string> pages;
 
  private:
+  void visit(const platform::http::Url& redirect, const std::string& query) {
+    httplib::Client client(redirect.Hostname(), std::stoi(redirect.Port()));
+    client.set_url_encode(false);
+    auto res = client.Get(redirect.path + "?" + query);
+    pages.push_back(res ? res->body : "<no answer: " + httplib::to_string(res.error()) + ">");
+  }
+
   TokenEndpoint& idp_;
   Act act_;
 };
@@ -90,7 +98,7 @@ struct LoginFixture : ::testing::Test {
     auto transport = platform::http::DefaultPooledTransport();
     transport->SetTls(platform::http::TlsSettings{false, idp.CaFile(), ""});
     auto client = std::make_shared<const platform::http::Client>(platform::http::Client{transport, {}});
-    return SessionContext{client, &env, [t = now] { return t; }};
+    return SessionContext{client, &env, [t = now] { return t; }, "https://api.test"};
   }
 
   platform::Result<platform::oauth2::Token> login(std::shared_ptr<StandInBrowser> browser,
@@ -125,7 +133,7 @@ TEST_F(LoginFixture, ConsentGivesATokenAndWritesTheCache) {
   EXPECT_EQ(token->accessToken, "h.p.s1");
   EXPECT_EQ(token->refreshToken, "refresh-from-code");
   EXPECT_EQ(out.str(), yellowLine() + std::string(kSuccess));
-  EXPECT_EQ(browser->page, kLoginSucceededPage);
+  EXPECT_EQ(browser->pages, std::vector<std::string>{std::string(kLoginSucceededPage)});
 
   auto cache = Read(env);
   ASSERT_TRUE(cache) << cache.error().Text();
@@ -176,21 +184,33 @@ TEST_F(LoginFixture, ImmediateRedirectIsNeverMissed) {
   }
 }
 
+TEST_F(LoginFixture, ForgedCallbackDoesNotEndTheLogin) {
+  auto browser = std::make_shared<StandInBrowser>(idp, Act::ForgedThenConsent);
+  auto token = login(browser);
+  ASSERT_TRUE(token) << token.error().Text();
+  EXPECT_EQ(browser->pages,
+            (std::vector<std::string>{std::string(kLoginFailedPage), std::string(kLoginSucceededPage)}));
+  EXPECT_EQ(out.str(), yellowLine() + std::string(kSuccess));
+  ASSERT_EQ(idp.Requests().size(), 1u);
+  EXPECT_EQ(idp.Requests()[0].Form("code"), "code-1") << "only the real code is exchanged";
+}
+
 TEST_F(LoginFixture, FailedLogins) {
   struct Case {
     const char* name;
     Act act;
     std::chrono::milliseconds wait;
-    std::string want;  // a prefix when it ends in "…"
-    std::string_view page;
+    std::string want;
+    std::vector<std::string> pages;
   };
   const Case cases[] = {
-      {"callback without code", Act::NoCode, 20s, "failed to exchange code for token: oauth2: cannot fetch token: 400…",
-       kLoginFailedPage},
-      {"callback with a wrong state", Act::WrongState, 20s,
-       "failed to exchange code for token: oauth2: cannot fetch token: 400…", kLoginFailedPage},
-      {"no callback in time", Act::Nothing, 50ms, "timed out waiting for response from provider", ""},
-      {"Ctrl-C during the wait", Act::Interrupt, 20s, "interrupted", ""},
+      {"the user pressed Deny",
+       Act::Deny,
+       20s,
+       "the identity provider refused the login: \"access_denied\" \"the user denied the login\"",
+       {std::string(kLoginFailedPage)}},
+      {"no callback in time", Act::Nothing, 50ms, "timed out waiting for response from provider", {}},
+      {"Ctrl-C during the wait", Act::Interrupt, 20s, "interrupted", {}},
   };
   for (const auto& c : cases) {
     out.str("");
@@ -198,19 +218,14 @@ TEST_F(LoginFixture, FailedLogins) {
     auto browser = std::make_shared<StandInBrowser>(idp, c.act);
     auto token = login(browser, c.wait);
     ASSERT_FALSE(token) << c.name;
-    const std::string& got = token.error().Text();
-    if (c.want.ends_with("…")) {
-      const std::string prefix = c.want.substr(0, c.want.size() - std::string("…").size());
-      EXPECT_TRUE(got.starts_with(prefix)) << c.name << ": " << got;
-    } else {
-      EXPECT_EQ(got, c.want) << c.name;
-    }
-    EXPECT_EQ(browser->page, c.page) << c.name;
+    EXPECT_EQ(token.error().Text(), c.want) << c.name;
+    EXPECT_EQ(browser->pages, c.pages) << c.name;
     EXPECT_EQ(out.str(), yellowLine()) << c.name << ": no success line";
     EXPECT_FALSE(Read(env)) << c.name << ": nothing cached";
     EXPECT_EQ(sigintHandler(), SIG_DFL) << c.name << ": SIGINT must be given back";
     EXPECT_EQ(qel::authtest::Connect("127.0.0.1", port), -1) << c.name << ": the callback server must be gone";
   }
+  EXPECT_TRUE(idp.Requests().empty()) << "no token request without a code";
 }
 
 TEST_F(LoginFixture, BrowserThatCannotStart) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -109,13 +110,37 @@ TEST_F(CommandFixture, LoginWithAValidCacheOpensNoBrowser) {
   EXPECT_TRUE(idp.Requests().empty());
 }
 
-TEST_F(CommandFixture, LoginWithClientCredentialsMakesNoRequest) {
-  env.Set("YRT_CLIENT_ID", "someone");
-  env.Set("YRT_CLIENT_SECRET", "wrong");
-  auto browser = std::make_shared<RecordingBrowser>();
-  EXPECT_EQ(login({}, browser), 0);
-  EXPECT_EQ(out.str(), "Successfully logged in\n");
-  EXPECT_TRUE(browser->urls.empty());
+TEST_F(CommandFixture, HeadlessLoginSucceedsOnlyWithAGrantedToken) {
+  TokenEndpoint confidential;  // client "cli" with the secret "s3cret"
+  env.Set("YRT_AUTH_URL", confidential.BaseURL());
+  env.Set("YRT_CLIENT_ID", "cli");
+  struct Case {
+    const char* secret;
+    int status;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"s3cret", 0, "Successfully logged in\n"},
+      {"wrong", 1,
+       "Unable to login to the Tamber Secrets web servers: oauth2: cannot fetch token: 401 Unauthorized: "
+       "\"invalid_client\"\n"},
+  };
+  for (const auto& c : cases) {
+    out.str("");
+    env.Set("YRT_CLIENT_SECRET", c.secret);
+    const auto before = confidential.Requests().size();
+    auto browser = std::make_shared<RecordingBrowser>();
+    EXPECT_EQ(login({}, browser), c.status) << c.secret;
+    EXPECT_EQ(out.str(), c.output) << c.secret;
+    EXPECT_TRUE(browser->urls.empty()) << c.secret;
+    auto seen = confidential.Requests();
+    ASSERT_GT(seen.size(), before) << c.secret << ": the login must ask for a token";
+    EXPECT_EQ(seen.back().Form("grant_type"), "client_credentials") << c.secret;
+    EXPECT_FALSE(seen.back().Form("audience").empty()) << c.secret;
+    EXPECT_FALSE(sdk::auth::getCredentialPaths(env) &&
+                 std::filesystem::exists(sdk::auth::getCredentialPaths(env)->file))
+        << c.secret << ": a headless login caches nothing";
+  }
   EXPECT_TRUE(idp.Requests().empty());
 }
 
@@ -148,6 +173,44 @@ TEST_F(CommandFixture, LogoutEmptiesBothTokensAndKeepsTheSession) {
 
   out.str("");
   EXPECT_EQ(logout({}, now), 1);
+  EXPECT_EQ(out.str(), "Unable to log out properly: bad format: failed to get cache access token\n");
+}
+
+// A login that no longer counts still holds a refresh token that obtains access tokens: logout
+// must remove it whatever the state of the login.
+TEST_F(CommandFixture, LogoutRemovesTokensOfAnyLogin) {
+  const auto now = Clock::now();
+  struct Case {
+    const char* name;
+    sdk::auth::Cache cache;
+    Clock::time_point sessionAfter;
+  };
+  const Case cases[] = {
+      {"expired access token", {"a.b.c", "refresh", now - 1min, now + 20h}, now + 20h},
+      {"session expired", {"a.b.c", "refresh", now + 1h, now - 1h}, now - 1h},
+      {"session too far ahead", {"a.b.c", "refresh", now + 1h, now + 48h}, now},
+      {"access token not JWT-shaped", {"not-a-jwt", "refresh", now + 1h, now + 20h}, now + 20h},
+      {"refresh token alone", {"", "refresh", now - 1h, now + 20h}, now + 20h},
+  };
+  auto paths = sdk::auth::getCredentialPaths(env);
+  ASSERT_TRUE(paths);
+  std::filesystem::create_directories(paths->dir);
+  for (const auto& c : cases) {
+    out.str("");
+    // Written as it stands: Write itself refuses a session expiry this far ahead.
+    qel::authtest::WriteText(paths->file, sdk::auth::cacheToJson(c.cache), 0600);
+    EXPECT_EQ(logout({}, now), 0) << c.name;
+    EXPECT_EQ(out.str(), "Successfully logged out\n") << c.name;
+    const std::string raw = qel::authtest::ReadText(paths->file);
+    EXPECT_EQ(raw, sdk::auth::cacheToJson({"", "", now, c.sessionAfter})) << c.name;
+  }
+}
+
+TEST_F(CommandFixture, LogoutWithoutAToken) {
+  auto paths = sdk::auth::getCredentialPaths(env);
+  std::filesystem::create_directories(paths->dir);
+  qel::authtest::WriteText(paths->file, R"({"session_expiry":"2030-01-01T00:00:00Z"})", 0600);
+  EXPECT_EQ(logout({}, Clock::now()), 1);
   EXPECT_EQ(out.str(), "Unable to log out properly: bad format: failed to get cache access token\n");
 }
 

@@ -35,7 +35,7 @@ struct SessionFixture : ::testing::Test {
   ~SessionFixture() override { platform::log::SetOutput(&std::cerr); }
 
   SessionContext context() {
-    return SessionContext{nullptr, &env, [t = now] { return t; }};
+    return SessionContext{nullptr, &env, [t = now] { return t; }, "https://api.test"};
   }
 
   void cache(Clock::time_point accessExpiry, Clock::time_point sessionExpiry) {

@@ -2,11 +2,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace qel::authtest {
 
@@ -86,5 +89,55 @@ inline int Connect(const std::string& host, std::uint16_t port) {
   }
   return fd;
 }
+
+// A client that opens a connection and sends a request one byte per interval, for ever, until
+// the server closes the connection (or the object is destroyed).
+class Trickler {
+ public:
+  Trickler(const std::string& host, std::uint16_t port, int intervalMs = 50)
+      : fd_(Connect(host, port)), thread_([this, intervalMs] { run(intervalMs); }) {}
+  ~Trickler() {
+    stop_ = true;
+    thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Trickler(const Trickler&) = delete;
+  Trickler& operator=(const Trickler&) = delete;
+
+  bool Connected() const { return fd_ >= 0; }
+  int Sent() const { return sent_.load(); }
+  // Whether the server has closed the connection.
+  bool Cut() const { return cut_.load(); }
+
+ private:
+  void run(int intervalMs) {
+    static constexpr std::string_view kRequest = "GET /oidc/callback?state=slow HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+    std::size_t next = 0;
+    while (fd_ >= 0 && !stop_) {
+      // The interval is the pace of the trickle; the server closing the connection ends it early.
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, intervalMs) > 0) {
+        char c;
+        if (::recv(fd_, &c, 1, 0) <= 0) {
+          cut_ = true;
+          return;
+        }
+        continue;
+      }
+      const char byte = next < kRequest.size() ? kRequest[next++] : 'x';
+      if (::send(fd_, &byte, 1, MSG_NOSIGNAL) != 1) {
+        cut_ = true;
+        return;
+      }
+      ++sent_;
+    }
+  }
+
+  int fd_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> cut_{false};
+  std::atomic<int> sent_{0};
+  std::thread thread_;
+};
 
 }  // namespace qel::authtest

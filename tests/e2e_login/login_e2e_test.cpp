@@ -1,75 +1,18 @@
 // The built qel logging in through a browser stand-in against a local identity provider.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <csignal>
 #include <filesystem>
 
-#include <fmt/format.h>
-
 #include "auth/sockets.h"
-#include "auth/temp_dir.h"
-#include "devserver/server.h"
+#include "e2e_login/login_sandbox.h"
 #include "sdk/auth/cache.h"
-#include "support/process.h"
 
 namespace qel::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr const char* kCallbackPort = "8443";
-
-std::string yellowLine(const std::string& base) {
-  return fmt::format(
-      "\x1b[1m\x1b[33mThe default web browser has been opened at {}/oauth2/auth. Please continue the login in the web "
-      "browser.\n\x1b[0m",
-      base);
-}
-constexpr std::string_view kGreen = "\x1b[1m\x1b[32mSuccess!\n\x1b[0m";
-const std::string kNotLoggedIn =
-    "You are not currently logged in. Please try using the qel login command to get started\n";
-
-// A qel sandbox pointed at a local qel-devserver, with BROWSER set to a stand-in script.
-struct LoginSandbox {
-  devserver::Server server{devserver::Options{}};
-  QelSandbox box;
-  std::string browserRuns;  // one line per run of the stand-in
-  std::string authUrl;
-
-  // follow: fetch the URL at once, following the provider's automatic consent to the callback;
-  // otherwise only note that the browser was asked.
-  explicit LoginSandbox(bool follow = true) {
-    auto started = server.Start();
-    EXPECT_TRUE(started) << started.error().Text();
-    authUrl = server.AuthUrl();
-    browserRuns = box.home() + "/../browser-runs";
-    const std::string fetch = follow ? "curl -s -L --cacert \"$SSL_CERT_FILE\" \"$1\" > /dev/null\n" : "";
-    const std::string script = box.home() + "/../browser.sh";
-    authtest::WriteText(script, "#!/bin/sh\necho run >> \"" + browserRuns + "\"\n" + fetch, 0755);
-    box.env().push_back("BROWSER=" + script);
-    for (const auto& [name, value] : server.Environment()) {
-      // The generated confidential client would turn the login headless.
-      if (name != "YRT_CLIENT_ID" && name != "YRT_CLIENT_SECRET") box.env().push_back(name + "=" + value);
-    }
-  }
-
-  int BrowserRuns() const {
-    std::string runs = authtest::ReadText(browserRuns);
-    return static_cast<int>(std::count(runs.begin(), runs.end(), '\n'));
-  }
-  int Requests(std::string_view path) const {
-    int n = 0;
-    for (const auto& r : server.Requests()) n += r.path.starts_with(path) ? 1 : 0;
-    return n;
-  }
-  std::string CacheFile() const { return box.home() + "/.config/yrt/credentials.json"; }
-};
 
 TEST(LoginE2E, BrowserLoginThenGatedCommands) {
   LoginSandbox s;
@@ -120,7 +63,7 @@ TEST(LoginE2E, ImmediateRedirectIsReceivedEveryTime) {
 
 TEST(LoginE2E, PortInUse) {
   LoginSandbox s;
-  authtest::ListeningSocket taken("127.0.0.1", static_cast<std::uint16_t>(std::stoi(kCallbackPort)));
+  authtest::ListeningSocket taken("127.0.0.1", kCallbackPort);
   ASSERT_TRUE(taken.ok()) << "port 8443 is in use by something else";
   auto login = s.box.Run({"login"});
   EXPECT_EQ(login.status, 1);
@@ -133,39 +76,15 @@ TEST(LoginE2E, PortInUse) {
 
 // Starts qel login in the background, waits until the browser was asked, then sends SIGINT.
 TEST(LoginE2E, CtrlCDuringTheWait) {
-  LoginSandbox s(/*follow=*/false);
-  std::vector<std::string> env = s.box.env();
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string bin = QEL_BINARY;
-  std::string arg = "login";
-  char* argv[] = {bin.data(), arg.data(), nullptr};
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  pid_t pid = 0;
-  ASSERT_EQ(::posix_spawn(&pid, bin.c_str(), &actions, nullptr, argv, envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-
+  LoginSandbox s("");
+  SpawnedQel qel({"login"}, s.box.env());
+  ASSERT_TRUE(qel.Started());
   ASSERT_TRUE(authtest::WaitFor([&] { return s.BrowserRuns() == 1; })) << "qel never opened the browser";
-  ASSERT_EQ(::kill(pid, SIGINT), 0);
-  std::string printed;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(out[0], buf, sizeof buf)) > 0) printed.append(buf, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "Ctrl-C must not kill qel during the wait";
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(printed, yellowLine(s.authUrl) +
-                         "Unable to login to the Tamber Secrets web servers: failed to find existing session or set up "
-                         "new: failed to get access token: interrupted\n");
+  qel.Signal(SIGINT);
+  ASSERT_TRUE(qel.WaitExit(20s));
+  ASSERT_TRUE(qel.ExitedNormally()) << "Ctrl-C must not kill qel during the wait";
+  EXPECT_EQ(qel.ExitStatus(), 1);
+  EXPECT_EQ(qel.Output(), yellowLine(s.authUrl) + kUnableToLogin + "interrupted\n");
 }
 
 }  // namespace

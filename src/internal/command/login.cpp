@@ -16,8 +16,14 @@ int LoginCommand::realRun(const std::vector<std::string>&) {
   };
   // The settings record's client credentials are not passed: only the environment's count here.
   auto built = sdk::config::NewYRTConfig({sdk::config::FromEnv(), sdk::config::WithLoggingSuppressed()}, deps);
-  if (!built) {
-    ui().Error(fmt::format("Unable to login to the Tamber Secrets web servers: {}", built.error().Text()));
+  platform::Error err = built ? platform::Error() : built.error();
+  // Building with client credentials asks for no token; without asking, a wrong or revoked
+  // secret would pass here and fail later somewhere else. Nothing is cached either way.
+  if (built && sdk::config::UsesClientCredentials(**built)) {
+    if (auto token = (*built)->Token(); !token) err = token.error();
+  }
+  if (err) {
+    ui().Error(fmt::format("Unable to login to the Tamber Secrets web servers: {}", err.Text()));
     return 1;
   }
   ui().Output("Successfully logged in");

@@ -6,8 +6,8 @@
 namespace qel::command {
 
 // "login": builds a platform configuration in which the browser login is allowed, so a missing
-// or expired cached login opens the browser; client credentials from the environment are used
-// without a request.
+// or expired cached login opens the browser; with client credentials from the environment it
+// succeeds only when the token endpoint grants a token.
 class LoginCommand final : public PatternCommand {
  public:
   LoginCommand(Shared shared, const CommandEntry& entry, sdk::auth::BrowserLoginSettings browser = {})

@@ -5,8 +5,9 @@
 
 namespace qel::command {
 
-// Ends the cached login: the access token and the refresh token are emptied and the access
-// token's expiry becomes now; the session expiry stays. A cache that cannot be read is an error.
+// Ends the cached login, valid or not: the access token and the refresh token are emptied and
+// the access token's expiry becomes now; the session expiry stays unless it lies more than 24
+// hours ahead, when it becomes now. A cache that cannot be read or holds no token is an error.
 platform::Error Logout(const platform::os::Environment& env, platform::oauth2::Clock::time_point now);
 
 // "logout": runs Logout and reports the outcome.

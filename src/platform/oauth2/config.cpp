@@ -31,11 +31,11 @@ TokenRequest tokenRequest(const Config& config, http::Values form) {
 }  // namespace
 
 Result<Token> Exchange(const Config& config, const http::Client& client, const std::string& code,
-                       const std::optional<std::string>& codeVerifier, NowFunc now) {
+                       const std::optional<std::string>& codeVerifier, NowFunc now, const http::Context& context) {
   http::Values form{{"grant_type", {"authorization_code"}}, {"code", {code}}};
   if (!config.redirectUrl.empty()) form["redirect_uri"] = {config.redirectUrl};
   if (codeVerifier) form["code_verifier"] = {*codeVerifier};
-  return RetrieveToken(client, tokenRequest(config, std::move(form)), now);
+  return RetrieveToken(client, tokenRequest(config, std::move(form)), now, context);
 }
 
 RefreshTokenSource::RefreshTokenSource(Config config, std::shared_ptr<const http::Client> client,

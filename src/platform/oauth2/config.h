@@ -39,9 +39,10 @@ std::string AuthCodeURL(const Config& config, std::string_view state, const http
 
 // Exchanges an authorization code for a token: grant_type "authorization_code", "code",
 // "redirect_uri" (when set) and "code_verifier" (when given), through client (a client with no
-// overall time-out of its own).
+// overall time-out of its own). Cancelling context ends the request at once.
 Result<Token> Exchange(const Config& config, const http::Client& client, const std::string& code,
-                       const std::optional<std::string>& codeVerifier = std::nullopt, NowFunc now = Clock::now);
+                       const std::optional<std::string>& codeVerifier = std::nullopt, NowFunc now = Clock::now,
+                       const http::Context& context = {});
 
 // The refresh grant: grant_type "refresh_token" with the held refresh token. Without one, it
 // fails with "oauth2: token expired and refresh token is not set". A new refresh token in the

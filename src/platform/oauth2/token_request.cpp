@@ -27,13 +27,14 @@ AuthStyleCache& authStyleCache() {
   return cache;
 }
 
-http::Request newTokenRequest(const TokenRequest& tr, AuthStyle style) {
+http::Request newTokenRequest(const TokenRequest& tr, AuthStyle style, const http::Context& context) {
   http::Values form = tr.form;
   if (style == AuthStyle::InParams) {
     form["client_id"] = {tr.clientId};
     if (!tr.clientSecret.empty()) form["client_secret"] = {tr.clientSecret};
   }
   http::Request r;
+  r.context = context;
   r.method = "POST";
   if (auto url = http::ParseUrl(tr.tokenUrl)) r.url = *url;
   r.body = http::EncodeForm(form);
@@ -101,8 +102,9 @@ Error failedAnswer(const http::Response& res) {
   return NewErrorWithPayload(std::move(text), std::move(e));
 }
 
-Result<Token> roundTrip(const http::Client& client, const TokenRequest& tr, AuthStyle style, const NowFunc& now) {
-  auto res = client.Do(newTokenRequest(tr, style));
+Result<Token> roundTrip(const http::Client& client, const TokenRequest& tr, AuthStyle style, const NowFunc& now,
+                        const http::Context& context) {
+  auto res = client.Do(newTokenRequest(tr, style, context));
   if (!res) return Fail(res.error());
   if (res->statusCode < 200 || res->statusCode > 299) return Fail(failedAnswer(*res));
   auto token = ParseTokenResponse(res->header.Get("Content-Type"), res->body, now());
@@ -135,7 +137,8 @@ AuthStyle RememberedAuthStyle(const std::string& tokenUrl) {
   return it == cache.styles.end() ? AuthStyle::AutoDetect : it->second;
 }
 
-Result<Token> RetrieveToken(const http::Client& client, const TokenRequest& request, const NowFunc& now) {
+Result<Token> RetrieveToken(const http::Client& client, const TokenRequest& request, const NowFunc& now,
+                            const http::Context& context) {
   AuthStyle style = request.authStyle;
   bool detecting = false;
   if (style == AuthStyle::AutoDetect) {
@@ -145,10 +148,10 @@ Result<Token> RetrieveToken(const http::Client& client, const TokenRequest& requ
       style = AuthStyle::InHeader;
     }
   }
-  auto token = roundTrip(client, request, style, now);
+  auto token = roundTrip(client, request, style, now, context);
   if (detecting && !token) {
     style = AuthStyle::InParams;
-    token = roundTrip(client, request, style, now);
+    token = roundTrip(client, request, style, now, context);
   }
   if (detecting && token) {
     auto& cache = authStyleCache();

@@ -43,8 +43,9 @@ struct TokenRequest {
 // from now). Fails with "oauth2: cannot fetch token: <status>" plus the answer's error and
 // error_description (RetrieveError payload) on a non-2xx status, with
 // "oauth2: server response missing access_token" when the answer has none, and with the
-// client's error when no answer came.
-Result<Token> RetrieveToken(const http::Client& client, const TokenRequest& request, const NowFunc& now);
+// client's error when no answer came. Cancelling context ends the request at once.
+Result<Token> RetrieveToken(const http::Client& client, const TokenRequest& request, const NowFunc& now,
+                            const http::Context& context = {});
 
 // Parses a token answer body by its Content-Type (JSON unless form-encoded or text/plain).
 Result<Token> ParseTokenResponse(std::string_view contentType, std::string_view body, Clock::time_point now);

@@ -1,10 +1,13 @@
 #include "sdk/auth/browser_login.h"
 
+#include <atomic>
 #include <csignal>
 #include <iostream>
+#include <thread>
 
 #include <fmt/format.h>
 
+#include "platform/http/local_server.h"
 #include "platform/oauth2/pkce.h"
 #include "platform/os/signals.h"
 #include "platform/strings.h"
@@ -12,7 +15,6 @@
 #include "sdk/auth/cache.h"
 #include "sdk/auth/callback.h"
 #include "sdk/auth/random.h"
-#include "sdk/config/platform_defaults.h"
 
 namespace sdk::auth {
 
@@ -45,6 +47,55 @@ WaitEnd waitForCallback(HandoffQueue& handoff, platform::sync::Channel<int>& int
   return WaitEnd::Callback;
 }
 
+// Cancels a request context once an interrupt arrives, for as long as it lives.
+class CancelOnInterrupt {
+ public:
+  explicit CancelOnInterrupt(std::shared_ptr<platform::sync::Channel<int>> interrupts)
+      : interrupts_(std::move(interrupts)) {
+    auto [context, cancel] = platform::http::WithCancel(platform::http::Context::Background());
+    context_ = std::move(context);
+    watcher_ = std::thread([this, cancel = std::move(cancel)] {
+      if (interrupts_->Receive()) {
+        interrupted_ = true;
+        cancel();
+      }
+    });
+  }
+  // Closing the queue wakes the watcher; interrupts after this are dropped until the signal
+  // is given back.
+  ~CancelOnInterrupt() {
+    interrupts_->Close();
+    watcher_.join();
+  }
+  CancelOnInterrupt(const CancelOnInterrupt&) = delete;
+  CancelOnInterrupt& operator=(const CancelOnInterrupt&) = delete;
+
+  const platform::http::Context& Context() const { return context_; }
+  bool Interrupted() const { return interrupted_.load(); }
+
+ private:
+  std::shared_ptr<platform::sync::Channel<int>> interrupts_;
+  platform::http::Context context_;
+  std::atomic<bool> interrupted_{false};
+  std::thread watcher_;
+};
+
+// Exchanges the code and writes the cache. Ctrl-C still ends the login here: a token endpoint
+// that never answers must not hold the user.
+platform::Result<Token> exchangeAndStore(const SessionContext& ctx, const platform::oauth2::Config& config,
+                                         const std::string& code, const std::string& verifier,
+                                         std::shared_ptr<platform::sync::Channel<int>> interrupts) {
+  CancelOnInterrupt interrupt(std::move(interrupts));
+  auto token = platform::oauth2::Exchange(config, *ctx.tokenClient, code, verifier, ctx.now, interrupt.Context());
+  if (interrupt.Interrupted()) return Fail(NewError("interrupted"));
+  if (!token) return Fail(Wrap("failed to exchange code for token: %w", token.error()));
+  const Cache cache{token->accessToken, token->refreshToken, token->expiry, ctx.now() + kSessionLifetime};
+  if (Error err = Write(cache, *ctx.env, ctx.now())) return Fail(Wrap("failed to write token to file: %w", err));
+  // The write itself is too short to cancel; an interrupt during it is reported all the same.
+  if (interrupt.Interrupted()) return Fail(NewError("interrupted"));
+  return token;
+}
+
 }  // namespace
 
 std::string authorizationURL(const platform::oauth2::Config& config, const std::string& audience,
@@ -63,9 +114,7 @@ std::string authorizationURL(const platform::oauth2::Config& config, const std::
   return platform::oauth2::AuthCodeURL(config.endpoint.authUrl, params);
 }
 
-oauthBrowser::oauthBrowser(BrowserLoginSettings settings) : settings_(std::move(settings)) {
-  if (settings_.audience.empty()) settings_.audience = config::defaults::kAPIAudience;
-}
+oauthBrowser::oauthBrowser(BrowserLoginSettings settings) : settings_(std::move(settings)) {}
 
 platform::Result<Token> oauthBrowser::GetTokenFromBrowser(const SessionContext& ctx,
                                                           const platform::oauth2::Config& config) {
@@ -73,8 +122,9 @@ platform::Result<Token> oauthBrowser::GetTokenFromBrowser(const SessionContext& 
   if (!state) return Fail(state.error());
   auto verifier = generateRandomString(32);
   if (!verifier) return Fail(verifier.error());
+  const std::string& audience = settings_.audience.empty() ? ctx.audience : settings_.audience;
   const std::string url =
-      authorizationURL(config, settings_.audience, *state, platform::oauth2::S256ChallengeFromVerifier(*verifier));
+      authorizationURL(config, audience, *state, platform::oauth2::S256ChallengeFromVerifier(*verifier));
 
   // Held until this function returns, so SIGINT gets its usual handling back on every way out.
   auto interrupts = std::make_shared<platform::sync::Channel<int>>(1);
@@ -90,9 +140,10 @@ platform::Result<Token> oauthBrowser::GetTokenFromBrowser(const SessionContext& 
   auto endpoint = std::make_shared<callbackEndpoint>(*state, handoff, printer);
   // Listening before the browser opens: a provider that redirects at once must find us, and
   // nobody is sent to a sign-in page whose answer could not be received.
-  auto server = CallbackServer::Listen(
-      settings_.port, std::string(kCallbackPath), [endpoint](const QueryParams& q) { return endpoint->ServeHTTP(q); },
-      handoff);
+  auto server = platform::http::LocalServer::Listen(
+      {.port = settings_.port, .path = std::string(kCallbackPath)},
+      [endpoint](const platform::http::Values& q) { return endpoint->ServeHTTP(q); },
+      [handoff](const Error& err) { handoff->TrySend(Wrap("failed to start callback server: %w", err)); });
   if (!server) return Fail(Wrap("failed to start callback server: %w", server.error()));
 
   printer->Print(fmt::format(
@@ -118,11 +169,7 @@ platform::Result<Token> oauthBrowser::GetTokenFromBrowser(const SessionContext& 
   handoff->Close();
   if (Error err = (*server)->Shutdown()) return Fail(Wrap("failed to shutdown callback server: %w", err));
 
-  auto token = platform::oauth2::Exchange(config, *ctx.tokenClient, endpoint->Code(), *verifier, ctx.now);
-  if (!token) return Fail(Wrap("failed to exchange code for token: %w", token.error()));
-  const Cache cache{token->accessToken, token->refreshToken, token->expiry, ctx.now() + kSessionLifetime};
-  if (Error err = Write(cache, *ctx.env, ctx.now())) return Fail(Wrap("failed to write token to file: %w", err));
-  return token;
+  return exchangeAndStore(ctx, config, endpoint->Code(), *verifier, interrupts);
 }
 
 }  // namespace sdk::auth

@@ -17,7 +17,7 @@ struct BrowserLoginSettings {
   std::uint16_t port = 8443;
   // How long to wait for the provider's redirect.
   std::chrono::steady_clock::duration wait = std::chrono::seconds(120);
-  // The API audience sent with the authorization request; empty means the built-in one.
+  // The API audience sent with the authorization request; empty means the session context's.
   std::string audience;
   // Opens the authorization URL; null means the desktop's browser for the session's environment.
   std::shared_ptr<platform::os::BrowserOpener> opener;

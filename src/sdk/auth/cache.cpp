@@ -15,8 +15,6 @@ using platform::Fail;
 using platform::NewError;
 using platform::json::Value;
 
-constexpr auto kMaxSession = std::chrono::hours(24);
-
 // Errors here carry their cause as text only, so nothing relies on the inner chain.
 Error textError(std::string_view format, const Error& cause) {
   return NewError(fmt::format(fmt::runtime(format), cause.Text()));
@@ -110,7 +108,7 @@ Error Write(const Cache& cache, const platform::os::Environment& env, Clock::tim
   if (auto err = platform::os::MkdirAll(paths->dir, 0755)) {
     return textError("failed to create credential directory: {}", err);
   }
-  if (cache.SessionExpiry > now + kMaxSession) return NewError("session expiry greater than 24 hours");
+  if (cache.SessionExpiry > now + kMaxSessionLifetime) return NewError("session expiry greater than 24 hours");
   // A temporary file renamed over the old one: a failed write never leaves a truncated cache,
   // and the tokens are never readable by others, whatever mode an older file had.
   const platform::os::AtomicWriteOptions options{.newFileMode = 0600, .forceMode = true};
@@ -120,11 +118,36 @@ Error Write(const Cache& cache, const platform::os::Environment& env, Clock::tim
   return {};
 }
 
-platform::Result<Cache> Read(const platform::os::Environment& env) {
+namespace {
+
+platform::Result<std::string> readCacheFile(const platform::os::Environment& env) {
   auto paths = getCredentialPaths(env);
   if (!paths) return Fail(textError("failed to retrieve credential path and directory: {}", paths.error()));
   auto data = platform::os::ReadFile(paths->file);
   if (!data) return Fail(textError("failed to read file from user's credential path: {}", data.error()));
+  return data;
+}
+
+}  // namespace
+
+platform::Result<Cache> ReadForLogout(const platform::os::Environment& env) {
+  auto data = readCacheFile(env);
+  if (!data) return Fail(data.error());
+  Cache cache;
+  if (auto err = decode(*data, cache)) {
+    return Fail(textError("bad format: {}", textError("failed to unmarshal the raw data to json: {}", err)));
+  }
+  if (cache.AccessToken.empty() && cache.RefreshToken.empty()) {
+    return Fail(NewError("bad format: failed to get cache access token"));
+  }
+  return cache;
+}
+
+bool HoldsToken(const platform::os::Environment& env) { return ReadForLogout(env).has_value(); }
+
+platform::Result<Cache> Read(const platform::os::Environment& env) {
+  auto data = readCacheFile(env);
+  if (!data) return Fail(data.error());
   auto cache = jsonToCache(*data);
   if (!cache) return Fail(textError("bad format: {}", cache.error()));
   if (!isJwtShaped(cache->AccessToken)) return Fail(NewError("bad format: access token is not a valid JWT"));

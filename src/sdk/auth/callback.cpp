@@ -1,39 +1,44 @@
 #include "sdk/auth/callback.h"
 
-#include <openssl/crypto.h>
+#include "platform/crypto/crypto.h"
+#include "platform/strings.h"
 
 namespace sdk::auth {
 
 namespace {
 
-std::string firstValue(const QueryParams& query, const std::string& name) {
-  auto it = query.find(name);
-  return it == query.end() ? std::string() : it->second;
-}
+platform::http::LocalAnswer page(std::string_view body) { return {200, std::string(body)}; }
 
 }  // namespace
 
-bool constantTimeEquals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+platform::Error providerRefusal(const platform::http::Values& query) {
+  const std::string error = platform::http::FirstValue(query, "error");
+  const std::string description = platform::http::FirstValue(query, "error_description");
+  std::string text = "the identity provider refused the login";
+  // Quoted: the values come from the redirect and are shown on the user's terminal.
+  if (!error.empty() || !description.empty()) text += ": " + platform::Quote(error);
+  if (!description.empty()) text += " " + platform::Quote(description);
+  return platform::NewError(std::move(text));
 }
 
-CallbackAnswer callbackEndpoint::ServeHTTP(const QueryParams& query) {
-  const std::string code = firstValue(query, "code");
-  const std::string state = firstValue(query, "state");
-  const bool good = !code.empty() && constantTimeEquals(state, state_);
-  {
-    std::lock_guard lock(mutex_);
-    if (!handled_) {
-      handled_ = true;
-      if (good) {
-        code_ = code;
-        printer_->Print("[bold][green]Success!\n");
-      }
-      // Stored before the message goes out, so the login sees the code once it has the message.
-      shutdownSignal_->TrySend(platform::Error());
-    }
+platform::http::LocalAnswer callbackEndpoint::ServeHTTP(const platform::http::Values& query) {
+  // Any web page the user has open can send the browser here: without the state this login
+  // sent, a request cannot end it.
+  if (!platform::crypto::ConstantTimeEquals(platform::http::FirstValue(query, "state"), state_))
+    return page(kLoginFailedPage);
+  const std::string code = platform::http::FirstValue(query, "code");
+  std::lock_guard lock(mutex_);
+  if (handled_) return page(code.empty() ? kLoginFailedPage : kLoginSucceededPage);
+  handled_ = true;
+  if (code.empty()) {
+    shutdownSignal_->TrySend(providerRefusal(query));
+    return page(kLoginFailedPage);
   }
-  return CallbackAnswer{200, std::string(good ? kLoginSucceededPage : kLoginFailedPage)};
+  code_ = code;
+  printer_->Print("[bold][green]Success!\n");
+  // Stored before the message goes out, so the login sees the code once it has the message.
+  shutdownSignal_->TrySend(platform::Error());
+  return page(kLoginSucceededPage);
 }
 
 std::string callbackEndpoint::Code() const {

@@ -6,14 +6,14 @@
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/http/local_server.h"
 #include "platform/sync/channel.h"
 #include "platform/term/markup.h"
-#include "sdk/auth/callback_server.h"
 
 namespace sdk::auth {
 
 // The hand-off queue between the callback's handler, its server and the waiting login: a
-// message without error means that the callback has been handled.
+// message without error means that the code has arrived, one with an error ends the login.
 using HandoffQueue = platform::sync::Channel<platform::Error>;
 
 inline constexpr std::string_view kLoginSucceededPage =
@@ -21,16 +21,18 @@ inline constexpr std::string_view kLoginSucceededPage =
 inline constexpr std::string_view kLoginFailedPage =
     "Login is not successful. You may close the browser and try again.\n";
 
-// The handler of the login callback. The first request ends the wait: it stores the code when
-// it carries one together with the state that was sent, and puts its message on the queue.
-// Later requests get their page but change nothing and never block.
+// The handler of the login callback. A request without the state that was sent is not from
+// this login: it gets the failure page and the wait goes on. The first request with the state
+// decides: with a code, the code is stored and the wait ends with success; without one, the
+// provider refused the login and the wait ends with the provider's error. Later requests get
+// their page but change nothing and never block.
 class callbackEndpoint {
  public:
   callbackEndpoint(std::string state, std::shared_ptr<HandoffQueue> shutdownSignal,
                    std::shared_ptr<platform::term::MarkupPrinter> printer)
       : state_(std::move(state)), shutdownSignal_(std::move(shutdownSignal)), printer_(std::move(printer)) {}
 
-  CallbackAnswer ServeHTTP(const QueryParams& query);
+  platform::http::LocalAnswer ServeHTTP(const platform::http::Values& query);
 
   // The code received; read it after taking the handler's message from the queue.
   std::string Code() const;
@@ -44,7 +46,9 @@ class callbackEndpoint {
   std::string code_;
 };
 
-// Compares in time that depends only on the lengths, so the state cannot be guessed byte by byte.
-bool constantTimeEquals(std::string_view a, std::string_view b);
+// The error of a callback that carries the state but no code: the provider's "error" and
+// "error_description", quoted ("the identity provider refused the login: "access_denied"
+// "the user denied the login"").
+platform::Error providerRefusal(const platform::http::Values& query);
 
 }  // namespace sdk::auth

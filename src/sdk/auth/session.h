@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/error.h"
 #include "platform/http/client.h"
@@ -11,12 +12,13 @@
 namespace sdk::auth {
 
 // What a session needs besides the OAuth2 settings: the HTTP client every request to the
-// identity provider goes through, the environment (home directory, cache location, browser)
-// and the clock.
+// identity provider goes through, the environment (home directory, cache location, browser),
+// the clock and the API audience that a browser login asks the provider for.
 struct SessionContext {
   std::shared_ptr<const platform::http::Client> tokenClient;
   const platform::os::Environment* env = nullptr;
   platform::oauth2::NowFunc now;
+  std::string audience;
 };
 
 // Source of the first user token.

@@ -71,7 +71,7 @@ Error chooseTokenSource(yrtConfig& c) {
     c.tokenSource = std::make_shared<oauth2::ReuseTokenSource>(oauth2::Token{}, grant, c.now);
     return {};
   }
-  const auth::SessionContext ctx{c.tokenClient, c.env, c.now};
+  const auth::SessionContext ctx{c.tokenClient, c.env, c.now, defaults::kAPIAudience};
   auto token = c.session->GetToken(ctx, c.oauth2Config);
   if (!token) return Wrap("failed to find existing session or set up new: %w", token.error());
   auto refresh =
@@ -83,6 +83,12 @@ Error chooseTokenSource(yrtConfig& c) {
 }  // namespace
 
 platform::Result<oauth2::Token> yrtConfig::Token() const { return tokenSource->GetToken(); }
+
+bool UsesClientCredentials(const YRTConfig& config) {
+  const auto* c = dynamic_cast<const yrtConfig*>(&config);
+  return c != nullptr && !c->clientCredentialsConfig.clientId.empty() &&
+         !c->clientCredentialsConfig.clientSecret.empty();
+}
 
 platform::Result<std::unique_ptr<YRTConfig>> NewYRTConfig(std::vector<Option> options, Dependencies deps) {
   auto c = std::make_unique<yrtConfig>();

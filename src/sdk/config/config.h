@@ -90,6 +90,10 @@ Option WithLoggingSuppressed();
 // Forbids the interactive browser login: a missing login is an error instead.
 Option WithBrowserLoginDisabled();
 
+// Whether config obtains its tokens by the client-credentials grant (which makes no request
+// until the first Token()) rather than from the user's login.
+bool UsesClientCredentials(const YRTConfig& config);
+
 // The first rule the configuration breaks, or no error.
 platform::Error validate(const yrtConfig& config);
 

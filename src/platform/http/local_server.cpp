@@ -1,30 +1,23 @@
-#include "sdk/auth/callback_server.h"
+#include "platform/http/local_server.h"
 
 #include <arpa/inet.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <thread>
 
 #include <fmt/format.h>
 
+#include "platform/http/local_server_io.h"
 #include "platform/os/errno_text.h"
+#include "platform/sync/channel.h"
 
-namespace sdk::auth {
+namespace platform::http {
 
 namespace {
-
-using platform::Error;
-using platform::NewError;
-using std::chrono::seconds;
-
-constexpr seconds kIoTimeout{10};
-constexpr std::size_t kWorkers = 2;
 
 struct Address {
   const char* host;
@@ -65,9 +58,13 @@ int bindErrno(const Address& a, std::uint16_t port) {
   return err;
 }
 
-void route(httplib::Server& svr, const std::string& path, const CallbackHandler& handler) {
+void route(httplib::Server& svr, const std::string& path, const LocalHandler& handler) {
   auto serve = [handler](const httplib::Request& req, httplib::Response& res) {
-    CallbackAnswer answer = handler(req.params);
+    // Decoded here rather than by the library, which leaves "+" as it is.
+    const auto mark = req.target.find('?');
+    auto query =
+        ParseQuery(mark == std::string::npos ? std::string_view() : std::string_view(req.target).substr(mark + 1));
+    LocalAnswer answer = query ? handler(*query) : LocalAnswer{400, query.error().Text() + "\n"};
     res.status = answer.status;
     res.set_content(answer.body, "text/plain; charset=utf-8");
   };
@@ -81,53 +78,51 @@ void route(httplib::Server& svr, const std::string& path, const CallbackHandler&
 
 }  // namespace
 
-struct CallbackServer::Listener {
-  httplib::Server server;
+struct LocalServer::Listener {
+  explicit Listener(const LocalServerSettings& s) : server(s.requestDeadline) {}
+  local::DeadlineServer server;
   std::thread thread;
   std::atomic<bool> stopping{false};
-  platform::sync::Channel<bool> running{1};
+  sync::Channel<bool> running{1};
 };
 
-platform::Result<std::unique_ptr<CallbackServer>> CallbackServer::Listen(
-    std::uint16_t port, std::string path, CallbackHandler handler,
-    std::shared_ptr<platform::sync::Channel<Error>> failures) {
+Result<std::unique_ptr<LocalServer>> LocalServer::Listen(LocalServerSettings settings, LocalHandler handler,
+                                                         FailureFunc onFailure) {
   std::vector<std::shared_ptr<Listener>> listeners;
   auto abandonAll = [&] {
-    CallbackServer partial(std::move(listeners));
+    LocalServer partial(std::move(listeners));
     partial.Abandon();
   };
   for (const Address& a : kAddresses) {
-    auto l = std::make_shared<Listener>();
-    httplib::Server& svr = l->server;
-    // Only SO_REUSEADDR: the library's default SO_REUSEPORT would let a second login (or any
-    // other program) share the port and receive our callbacks.
+    auto l = std::make_shared<Listener>(settings);
+    local::DeadlineServer& svr = l->server;
+    if (!svr.Usable()) {
+      abandonAll();
+      return Fail(NewError(fmt::format("listen tcp {}: {}", displayAddress(a, settings.port), os::ErrnoText(errno))));
+    }
+    // Only SO_REUSEADDR: the library's default SO_REUSEPORT would let a second server (or any
+    // other program) share the port and receive our requests.
     svr.set_socket_options([](int sock) {
       int yes = 1;
       ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    svr.set_read_timeout(kIoTimeout);
-    svr.set_write_timeout(kIoTimeout);
-    // One request per connection, so a browser's idle keep-alive connection cannot hold up
-    // the shutdown.
-    svr.set_keep_alive_max_count(1);
     Listener* raw = l.get();
-    svr.new_task_queue = [raw] {
+    const std::size_t limit = settings.maxConnections;
+    svr.new_task_queue = [raw, limit] {
       raw->running.TrySend(true);
-      return new httplib::ThreadPool(kWorkers);
+      return new local::ConnectionThreads(limit);
     };
-    route(svr, path, handler);
-    if (!svr.bind_to_port(a.host, port)) {
-      const int err = bindErrno(a, port);
+    route(svr, settings.path, handler);
+    if (!svr.bind_to_port(a.host, settings.port)) {
+      const int err = bindErrno(a, settings.port);
       if (a.optional && (err == EADDRNOTAVAIL || err == EAFNOSUPPORT)) continue;
       abandonAll();
-      return platform::Fail(
-          NewError(fmt::format("listen tcp {}: bind: {}", displayAddress(a, port),
-                               err ? platform::os::ErrnoText(err).c_str() : "the address cannot be bound")));
+      return Fail(NewError(fmt::format("listen tcp {}: bind: {}", displayAddress(a, settings.port),
+                                       err ? os::ErrnoText(err).c_str() : "the address cannot be bound")));
     }
-    l->thread = std::thread([l, failures] {
-      if (!l->server.listen_after_bind() && !l->stopping.load()) {
-        failures->TrySend(
-            platform::Wrap("failed to start callback server: %w", NewError("accepting connections failed")));
+    l->thread = std::thread([l, onFailure] {
+      if (!l->server.listen_after_bind() && !l->stopping.load() && onFailure) {
+        onFailure(NewError("accepting connections failed"));
       }
       l->running.Close();
     });
@@ -136,33 +131,35 @@ platform::Result<std::unique_ptr<CallbackServer>> CallbackServer::Listen(
     while (!svr.is_running() && !l->running.Closed()) std::this_thread::yield();
     listeners.push_back(std::move(l));
   }
-  return std::unique_ptr<CallbackServer>(new CallbackServer(std::move(listeners)));
+  return std::unique_ptr<LocalServer>(new LocalServer(std::move(listeners)));
 }
 
-CallbackServer::~CallbackServer() { Abandon(); }
+LocalServer::~LocalServer() { Abandon(); }
 
-platform::Error CallbackServer::Shutdown() {
-  if (done_) return {};
-  done_ = true;
-  for (auto& l : listeners_) {
-    l->stopping = true;
-    l->server.stop();
-  }
-  for (auto& l : listeners_) {
-    if (l->thread.joinable()) l->thread.join();
-  }
-  return {};
-}
-
-void CallbackServer::Abandon() {
+void LocalServer::stop(bool wait) {
   if (done_) return;
   done_ = true;
   for (auto& l : listeners_) {
     l->stopping = true;
+    l->server.DropArriving();
     l->server.stop();
-    // The thread owns its listener through its capture and frees it when it ends.
-    if (l->thread.joinable()) l->thread.detach();
+  }
+  for (auto& l : listeners_) {
+    if (!l->thread.joinable()) continue;
+    // A detached thread owns its listener through its capture and frees it when it ends.
+    if (wait) {
+      l->thread.join();
+    } else {
+      l->thread.detach();
+    }
   }
 }
 
-}  // namespace sdk::auth
+Error LocalServer::Shutdown() {
+  stop(true);
+  return {};
+}
+
+void LocalServer::Abandon() { stop(false); }
+
+}  // namespace platform::http

@@ -4,38 +4,44 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 
+#include <algorithm>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "auth/sockets.h"
 #include "auth/temp_dir.h"
-#include "sdk/auth/callback_server.h"
+#include "platform/http/local_server.h"
+#include "platform/sync/channel.h"
 
-namespace sdk::auth {
+namespace platform::http {
 namespace {
 
 using qel::authtest::Connect;
 using qel::authtest::FreePort;
 using qel::authtest::ListeningSocket;
-
-using Failures = platform::sync::Channel<platform::Error>;
+using qel::authtest::Trickler;
+using qel::authtest::WaitFor;
 
 struct Recorder {
   std::mutex mu;
-  std::vector<QueryParams> seen;
-  CallbackHandler Handler() {
-    return [this](const QueryParams& q) {
+  std::vector<Values> seen;
+  LocalHandler Handler() {
+    return [this](const Values& q) {
       std::lock_guard lock(mu);
       seen.push_back(q);
-      return CallbackAnswer{200, "handled\n"};
+      return LocalAnswer{200, "handled\n"};
     };
   }
 };
 
-platform::Result<std::unique_ptr<CallbackServer>> listen(std::uint16_t port, Recorder& r) {
-  return CallbackServer::Listen(port, "/oidc/callback", r.Handler(), std::make_shared<Failures>(1));
+Result<std::unique_ptr<LocalServer>> listen(std::uint16_t port, LocalHandler handler,
+                                            std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+  return LocalServer::Listen({.port = port, .path = "/oidc/callback", .requestDeadline = deadline}, std::move(handler),
+                             nullptr);
 }
+
+Result<std::unique_ptr<LocalServer>> listen(std::uint16_t port, Recorder& r) { return listen(port, r.Handler()); }
 
 // An address of this machine that is not loopback, if it has one.
 std::optional<std::string> outsideAddress() {
@@ -52,13 +58,15 @@ std::optional<std::string> outsideAddress() {
   return found;
 }
 
-TEST(CallbackServer, ServesThePathForEveryMethodAnd404Elsewhere) {
+TEST(LocalServer, ServesThePathForEveryMethodAnd404Elsewhere) {
   Recorder r;
   const auto port = FreePort();
   auto server = listen(port, r);
   ASSERT_TRUE(server) << server.error().Text();
   httplib::Client client("127.0.0.1", port);
-  auto get = client.Get("/oidc/callback?code=a%20b&state=s&code=2");
+  // Sent as written, the way a browser follows a redirect.
+  client.set_url_encode(false);
+  auto get = client.Get("/oidc/callback?code=a%20b&state=s+t&code=2");
   ASSERT_TRUE(get);
   EXPECT_EQ(get->status, 200);
   EXPECT_EQ(get->body, "handled\n");
@@ -68,14 +76,17 @@ TEST(CallbackServer, ServesThePathForEveryMethodAnd404Elsewhere) {
   auto other = client.Get("/other");
   ASSERT_TRUE(other);
   EXPECT_EQ(other->status, 404);
+  auto malformed = client.Get("/oidc/callback?code=%zz");
+  ASSERT_TRUE(malformed);
+  EXPECT_EQ(malformed->status, 400);
   ASSERT_FALSE((*server)->Shutdown());
   ASSERT_EQ(r.seen.size(), 2u);
-  EXPECT_EQ(r.seen[0].find("code")->second, "a b");
-  EXPECT_EQ(r.seen[0].count("code"), 2u);
-  EXPECT_EQ(r.seen[1].find("code")->second, "p");
+  EXPECT_EQ(r.seen[0]["code"], (std::vector<std::string>{"a b", "2"}));
+  EXPECT_EQ(r.seen[0]["state"], std::vector<std::string>{"s t"}) << "a query is decoded as a form";
+  EXPECT_EQ(r.seen[1]["code"], std::vector<std::string>{"p"});
 }
 
-TEST(CallbackServer, ReachableOnLoopbackOnly) {
+TEST(LocalServer, ReachableOnLoopbackOnly) {
   Recorder r;
   const auto port = FreePort();
   auto server = listen(port, r);
@@ -93,7 +104,7 @@ TEST(CallbackServer, ReachableOnLoopbackOnly) {
   EXPECT_EQ(Connect(*outside, port), -1) << "the callback must not be reachable at " << *outside;
 }
 
-TEST(CallbackServer, PortInUse) {
+TEST(LocalServer, PortInUse) {
   struct Case {
     const char* name;
     std::string holder;
@@ -117,7 +128,7 @@ TEST(CallbackServer, PortInUse) {
   }
 }
 
-TEST(CallbackServer, SecondServerCannotShareThePort) {
+TEST(LocalServer, SecondServerCannotShareThePort) {
   Recorder r;
   const auto port = FreePort();
   auto first = listen(port, r);
@@ -126,7 +137,7 @@ TEST(CallbackServer, SecondServerCannotShareThePort) {
   ASSERT_FALSE(second) << "two logins must not share one callback port";
 }
 
-TEST(CallbackServer, StartAndStopRepeatedly) {
+TEST(LocalServer, StartAndStopRepeatedly) {
   const auto port = FreePort();
   for (int i = 0; i < 50; ++i) {
     Recorder r;
@@ -141,16 +152,16 @@ TEST(CallbackServer, StartAndStopRepeatedly) {
   }
 }
 
-TEST(CallbackServer, AbandonDoesNotWaitForARequestInProgress) {
+TEST(LocalServer, AbandonDoesNotWaitForARequestInProgress) {
   platform::sync::Channel<bool> entered(1);
   platform::sync::Channel<bool> release(1);
-  CallbackHandler slow = [&](const QueryParams&) {
+  LocalHandler slow = [&](const Values&) {
     entered.TrySend(true);
     release.Receive();
-    return CallbackAnswer{200, "late\n"};
+    return LocalAnswer{200, "late\n"};
   };
   const auto port = FreePort();
-  auto server = CallbackServer::Listen(port, "/oidc/callback", slow, std::make_shared<Failures>(1));
+  auto server = listen(port, slow);
   ASSERT_TRUE(server);
   std::string got;
   std::thread client([&] {
@@ -167,5 +178,49 @@ TEST(CallbackServer, AbandonDoesNotWaitForARequestInProgress) {
   EXPECT_EQ(got, "late\n") << "a request in progress still finishes";
 }
 
+// Connections that send a byte now and then used to hold a worker each for ever, because every
+// byte restarted the time-out: the whole request is bounded now, and a handful of them leave
+// the server free for the real request.
+TEST(LocalServer, TricklingConnectionsNeitherLastNorStarveOthers) {
+  Recorder r;
+  const auto port = FreePort();
+  auto server = listen(port, r.Handler(), std::chrono::seconds(3));
+  ASSERT_TRUE(server) << server.error().Text();
+  std::vector<std::unique_ptr<Trickler>> slow;
+  for (int i = 0; i < 8; ++i) slow.push_back(std::make_unique<Trickler>("127.0.0.1", port));
+  ASSERT_TRUE(WaitFor([&] {
+    return std::all_of(slow.begin(), slow.end(), [](const auto& t) { return t->Sent() >= 3; });
+  })) << "every slow connection is being served";
+
+  httplib::Client client("127.0.0.1", port);
+  auto res = client.Get("/oidc/callback?code=c&state=s");
+  ASSERT_TRUE(res) << httplib::to_string(res.error());
+  EXPECT_EQ(res->body, "handled\n");
+  for (const auto& t : slow) EXPECT_FALSE(t->Cut()) << "the real request came well within the deadline";
+
+  EXPECT_TRUE(WaitFor([&] { return std::all_of(slow.begin(), slow.end(), [](const auto& t) { return t->Cut(); }); }))
+      << "a connection that keeps sending must still end at the deadline";
+  std::lock_guard lock(r.mu);
+  EXPECT_EQ(r.seen.size(), 1u) << "no trickled request reaches the handler";
+}
+
+TEST(LocalServer, ShutdownDropsConnectionsStillSendingTheirRequest) {
+  Recorder r;
+  const auto port = FreePort();
+  auto server = listen(port, r.Handler(), std::chrono::minutes(10));
+  ASSERT_TRUE(server);
+  Trickler slow("127.0.0.1", port);
+  ASSERT_TRUE(WaitFor([&] { return slow.Sent() >= 3; }));
+  platform::sync::Channel<bool> done(1);
+  std::thread stopper([&] {
+    ASSERT_FALSE((*server)->Shutdown());
+    done.TrySend(true);
+  });
+  const bool returned = done.ReceiveUntil(platform::sync::SteadyClock::now() + std::chrono::seconds(20)).has_value();
+  stopper.join();
+  EXPECT_TRUE(returned) << "the shutdown waited for a request that was still arriving";
+  EXPECT_TRUE(WaitFor([&] { return slow.Cut(); }));
+}
+
 }  // namespace
-}  // namespace sdk::auth
+}  // namespace platform::http
