@@ -3,6 +3,7 @@
 #include "internal/command/login.h"
 #include "internal/command/logout.h"
 #include "internal/command/pending.h"
+#include "internal/command/service_command.h"
 #include "internal/command/transport.h"
 #include "internal/command/version.h"
 
@@ -43,6 +44,7 @@ platform::Result<CommandTable> MakeCommands(const Shared& given) {
     table.emplace(entry.name, [shared, &entry]() -> std::unique_ptr<Command> {
       if (entry.name == "login") return std::make_unique<LoginCommand>(shared, entry);
       if (entry.name == "logout") return std::make_unique<LogoutCommand>(shared, entry);
+      if (const ServiceRow* row = ServiceRowFor(entry.name)) return std::make_unique<ServiceCommand>(shared, entry, *row);
       return std::make_unique<PendingCommand>(shared, entry);
     });
   }
