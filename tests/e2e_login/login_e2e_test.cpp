@@ -27,11 +27,11 @@ constexpr const char* kCallbackPort = "8443";
 
 std::string yellowLine(const std::string& base) {
   return fmt::format(
-      "\x1b[1m\x1b[33mThe default web browser has been opened at {}/oauth2/auth. Please continue the login in the web "
-      "browser.\n\x1b[0m",
+      "The default web browser has been opened at {}/oauth2/auth. Please continue the login in the web "
+      "browser.\n",
       base);
 }
-constexpr std::string_view kGreen = "\x1b[1m\x1b[32mSuccess!\n\x1b[0m";
+constexpr std::string_view kGreen = "Success!\n";
 const std::string kNotLoggedIn =
     "You are not currently logged in. Please try using the qel login command to get started\n";
 
