@@ -66,8 +66,7 @@ TEST(SplitNameVal, NameBeforeTheFirstEqualsSign) {
     std::string value;
   };
   const Case cases[] = {
-      {"DB_URL=a=b", "DB_URL", "a=b"}, {"TOKEN", "TOKEN", ""}, {"K=", "K", ""},
-      {"=v", "", "v"},                 {"", "", ""},
+      {"DB_URL=a=b", "DB_URL", "a=b"}, {"TOKEN", "TOKEN", ""}, {"K=", "K", ""}, {"=v", "", "v"}, {"", "", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(splitNameVal(c.arg), std::pair(c.name, c.value)) << c.arg;

@@ -23,7 +23,8 @@ std::string appJson(const std::string& name, const std::string& description, con
                     const std::string& by = R"({"name":"qel-devserver","type":"TYPE_SERVICE"})") {
   std::string out = R"({"created_at":")" + createdAt + R"(","created_by":)" + by;
   if (!description.empty()) out += R"(,"description":")" + description + "\"";
-  return out + R"(,"location":{"organization_id":"org-1","project_id":"proj-1","region":{"provider":"aws","region":"us-east-1"}},"name":")" +
+  return out +
+         R"(,"location":{"organization_id":"org-1","project_id":"proj-1","region":{"provider":"aws","region":"us-east-1"}},"name":")" +
          name + R"(","sync_integrations":[],"updated_at":")" + kNow + R"(","updated_by":)" + by + "}";
 }
 
@@ -72,8 +73,7 @@ TEST(Apps, FormatFromTheEnvironmentAndTheFlagOverIt) {
 
 TEST(Apps, EmptyAndAbsentLists) {
   CommandsSandbox s(R"({"organizations":[{"id":"org-1","name":"O","projects":[{"id":"proj-1","name":"P"}]}]})");
-  const std::string warning =
-      "No apps were found. Try running `qel apps create` to create a new application\n";
+  const std::string warning = "No apps were found. Try running `qel apps create` to create a new application\n";
   auto table = s.Run({"apps"});
   EXPECT_EQ(table.status, 0);
   EXPECT_EQ(table.out, warning);
@@ -185,8 +185,7 @@ TEST(Apps, DeleteRemovesTheApp) {
   EXPECT_EQ(s.Seen(), Lines{"DELETE ~/apps/api"});
   auto json = s.Run({"apps", "delete", "-f", "json", "web"});
   EXPECT_EQ(json.out, "{}\n");
-  EXPECT_EQ(s.Run({"apps"}).out,
-            "No apps were found. Try running `qel apps create` to create a new application\n");
+  EXPECT_EQ(s.Run({"apps"}).out, "No apps were found. Try running `qel apps create` to create a new application\n");
 }
 
 TEST(Apps, MisspeltSubcommandPrintsTheListUsage) {

@@ -10,15 +10,17 @@ namespace {
 std::string defaultSeed() {
   std::string versions;
   for (int i = 1; i <= 12; ++i) {
-    versions += fmt::format(R"({}{{"value":"v{}","created_at":"2023-07-{:02}T08:00:00.5Z","created_by":{{"name":"Ann {}"}}}})",
-                            i == 1 ? "" : ",", i, i, i);
+    versions +=
+        fmt::format(R"({}{{"value":"v{}","created_at":"2023-07-{:02}T08:00:00.5Z","created_by":{{"name":"Ann {}"}}}})",
+                    i == 1 ? "" : ",", i, i, i);
   }
-  return fmt::format(R"({{"organizations":[{{"id":"org-1","name":"Org","projects":[{{"id":"proj-1","name":"Proj","apps":[
+  return fmt::format(
+      R"({{"organizations":[{{"id":"org-1","name":"Org","projects":[{{"id":"proj-1","name":"Proj","apps":[
     {{"name":"web","description":"Web front end\nsecond line","created_at":"2023-05-01T10:20:30.123456Z","secrets":[
       {{"name":"db_url","value":"postgres://db?a=1&b=<2>","created_at":"2023-05-02T10:20:30Z"}},
       {{"name":"api_key","created_at":"2023-07-01T08:00:00Z","versions":[{}]}}]}},
     {{"name":"api","description":"Äpi <v2> & more","created_at":"2023-06-01T00:00:00Z"}}]}}]}}]}})",
-                     versions);
+      versions);
 }
 
 devserver::Options options(const std::string& seed) {
@@ -58,8 +60,7 @@ platform::json::Value CommandsSandbox::Body(std::size_t i) const {
   return parsed ? *parsed : platform::json::Value();
 }
 
-void CommandsSandbox::Fail(const std::string& method, const std::string& path, int status,
-                           const std::string& message) {
+void CommandsSandbox::Fail(const std::string& method, const std::string& path, int status, const std::string& message) {
   devserver::FaultRule rule;
   rule.method = method;
   rule.path = SecretsBase() + path;

@@ -20,8 +20,9 @@ const std::string kSeeder = R"({"name":"qel-devserver","type":"TYPE_SERVICE"})";
 const std::string kNoApp = "Error: no application name was provided for an operation on a secret\n";
 
 std::string versionJson(int i) {
-  return fmt::format(R"({{"created_at":"2023-07-{:02}T08:00:00.500Z","created_by":{{"name":"Ann {}"}},"type":"kv","version":"{}"}})",
-                     i, i, i);
+  return fmt::format(
+      R"({{"created_at":"2023-07-{:02}T08:00:00.500Z","created_by":{{"name":"Ann {}"}},"type":"kv","version":"{}"}})",
+      i, i, i);
 }
 
 // The versions table of api_key: the first ten versions of twelve.
@@ -40,8 +41,7 @@ TEST(Secrets, ListShowsTheSecretsOfTheApp) {
 
   auto fromEnv = s.Run({"secrets", "-f", "json"}, {"QEL_APPLICATION_NAME=web"});
   EXPECT_TRUE(fromEnv.out.starts_with(R"([{"created_at":"2023-07-01T08:00:00.000Z","created_by":)" + kSeeder +
-                                      R"(,"latest_version":"12","name":"api_key","version":)" + versionJson(12) +
-                                      "},"))
+                                      R"(,"latest_version":"12","name":"api_key","version":)" + versionJson(12) + "},"))
       << fromEnv.out;
 
   auto empty = s.Run({"secrets", "-a", "api"});
@@ -99,9 +99,11 @@ TEST(Secrets, GetMasksTheValueWhateverItsLength) {
   EXPECT_EQ(s.Seen(), Lines{"GET ~/apps/web/secrets/db_url"}) << "no version parameter";
 
   auto json = s.Run({"secrets", "get", "-a", "web", "-f", "json", "db_url"});
-  EXPECT_EQ(json.out, R"({"created_at":"2023-05-02T10:20:30.000Z","created_by":)" + kSeeder +
-                          R"(,"latest_version":"1","name":"db_url","version":{"created_at":"2023-05-02T10:20:30.000Z","created_by":)" +
-                          kSeeder + R"(,"type":"kv","version":"1"}})" + "\n");
+  EXPECT_EQ(
+      json.out,
+      R"({"created_at":"2023-05-02T10:20:30.000Z","created_by":)" + kSeeder +
+          R"(,"latest_version":"1","name":"db_url","version":{"created_at":"2023-05-02T10:20:30.000Z","created_by":)" +
+          kSeeder + R"(,"type":"kv","version":"1"}})" + "\n");
 
   auto missing = s.Run({"secrets", "get", "-a", "web", "nope"});
   EXPECT_EQ(missing.status, 1);
@@ -165,11 +167,13 @@ TEST(Secrets, CreateGoesAheadWhenTheLookupFailsAndShowsCreateErrors) {
   s.Fail("GET", "/apps/api/secrets/k", 503, "lookup down");
   auto created = s.Run({"secrets", "create", "-a", "api", "-f", "json", "k=v"});
   EXPECT_EQ(created.status, 0);
-  EXPECT_EQ(created.out, std::string(R"({"secret":{"created_at":")") + kNow +
-                             R"(","created_by":{"email":"dev@example.com","name":"Dev User","type":"TYPE_USER"},"latest_version":"1","name":"k","version":{"created_at":")" +
-                             kNow +
-                             R"(","created_by":{"email":"dev@example.com","name":"Dev User","type":"TYPE_USER"},"type":"kv","version":"1"}}})" +
-                             "\n");
+  EXPECT_EQ(
+      created.out,
+      std::string(R"({"secret":{"created_at":")") + kNow +
+          R"(","created_by":{"email":"dev@example.com","name":"Dev User","type":"TYPE_USER"},"latest_version":"1","name":"k","version":{"created_at":")" +
+          kNow +
+          R"(","created_by":{"email":"dev@example.com","name":"Dev User","type":"TYPE_USER"},"type":"kv","version":"1"}}})" +
+          "\n");
   s.Seen();
 
   // A=B C: the name is taken whole, "=" included; the service refuses it.
@@ -184,7 +188,8 @@ TEST(Secrets, CreateGoesAheadWhenTheLookupFailsAndShowsCreateErrors) {
 
 TEST(Secrets, UpdateWritesANewVersionOfAnExistingSecretAsTyped) {
   CommandsSandbox s;
-  auto [status, body] = s.Api("POST", s.SecretsBase() + "/apps/web/kv", R"({"secret_name":"MyKey","secret_value":"x"})");
+  auto [status, body] =
+      s.Api("POST", s.SecretsBase() + "/apps/web/kv", R"({"secret_name":"MyKey","secret_value":"x"})");
   ASSERT_EQ(status, 200) << body;
   s.Seen();
 

@@ -15,9 +15,7 @@ class appCreateResp final : public Resp<std::shared_ptr<models::Secrets20221201C
  public:
   using Resp::Resp;
   platform::Error Payload(platform::json::Writer& w) const override { return encode(w, payload->App); }
-  void Print() const override {
-    say(fmt::format("Successfully created app with name {}", orEmpty(payload->App).Name));
-  }
+  void Print() const override { say(fmt::format("Successfully created app with name {}", orEmpty(payload->App).Name)); }
 };
 
 Shown createApp(const Service& s, const Target& t) {

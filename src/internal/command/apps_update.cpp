@@ -16,9 +16,7 @@ class appUpdateResp final : public Resp<std::shared_ptr<models::Secrets20221201U
  public:
   using Resp::Resp;
   platform::Error Payload(platform::json::Writer& w) const override { return encode(w, payload->App); }
-  void Print() const override {
-    say(fmt::format("Successfully updated app with name {}", orEmpty(payload->App).Name));
-  }
+  void Print() const override { say(fmt::format("Successfully updated app with name {}", orEmpty(payload->App).Name)); }
 };
 
 Shown updateApp(const Service& s, const Target& t) {

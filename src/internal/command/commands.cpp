@@ -44,7 +44,8 @@ platform::Result<CommandTable> MakeCommands(const Shared& given) {
     table.emplace(entry.name, [shared, &entry]() -> std::unique_ptr<Command> {
       if (entry.name == "login") return std::make_unique<LoginCommand>(shared, entry);
       if (entry.name == "logout") return std::make_unique<LogoutCommand>(shared, entry);
-      if (const ServiceRow* row = ServiceRowFor(entry.name)) return std::make_unique<ServiceCommand>(shared, entry, *row);
+      if (const ServiceRow* row = ServiceRowFor(entry.name))
+        return std::make_unique<ServiceCommand>(shared, entry, *row);
       return std::make_unique<PendingCommand>(shared, entry);
     });
   }

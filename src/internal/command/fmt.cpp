@@ -12,10 +12,10 @@ namespace {
 
 platform::term::Table tableOf(TableType type, platform::term::Colours colours) {
   using platform::term::Table;
-  const platform::term::TableStyle style = colours == platform::term::Colours::On
-                                               ? platform::term::TableStyle{platform::term::sgr::kGreenUnderlined,
-                                                                            platform::term::sgr::kYellow}
-                                               : platform::term::TableStyle{};
+  const platform::term::TableStyle style =
+      colours == platform::term::Colours::On
+          ? platform::term::TableStyle{platform::term::sgr::kGreenUnderlined, platform::term::sgr::kYellow}
+          : platform::term::TableStyle{};
   switch (type) {
     case TableType::App:
       return Table({"Name", "Description", "Created At"}, style);
@@ -59,7 +59,8 @@ int displayOutput(std::string_view output, const Displayer& d) {
   return 0;
 }
 
-ResultTable::ResultTable(TableType type, const Screen& screen) : screen_(screen), table_(tableOf(type, screen.colours)) {}
+ResultTable::ResultTable(TableType type, const Screen& screen)
+    : screen_(screen), table_(tableOf(type, screen.colours)) {}
 
 void ResultTable::cell(const platform::openapi::DateTime& time) {
   table_.AddCellWith([&time](std::string& out) { platform::openapi::AppendDateTime(out, time); });

@@ -41,7 +41,8 @@ class secretsGetResp final : public Displayer {
 };
 
 // The opened secret without its version, so that the printed record never holds the value.
-std::shared_ptr<models::Secrets20221201GetAppSecretResponse> withoutValue(const models::Secrets20221201OpenSecret& open) {
+std::shared_ptr<models::Secrets20221201GetAppSecretResponse> withoutValue(
+    const models::Secrets20221201OpenSecret& open) {
   auto secret = std::make_shared<models::Secrets20221201Secret>();
   secret->Name = open.Name;
   secret->CreatedAt = open.CreatedAt;

@@ -71,7 +71,7 @@ int ServiceCommand::realRun(const std::vector<std::string>& args) {
 
 const ServiceRow* ServiceRowFor(std::string_view name) {
   static constexpr std::array<const ServiceRow*, 11> kRows = {
-      &appsRow,    &appsGetRow,    &appsCreateRow,    &appsDeleteRow,    &appsUpdateRow,      &secretsRow,
+      &appsRow,       &appsGetRow,       &appsCreateRow,    &appsDeleteRow,    &appsUpdateRow,     &secretsRow,
       &secretsGetRow, &secretsCreateRow, &secretsUpdateRow, &secretsDeleteRow, &secretsVersionsRow};
   auto it = std::find_if(kRows.begin(), kRows.end(), [name](const ServiceRow* row) { return row->name == name; });
   return it == kRows.end() ? nullptr : *it;

@@ -19,10 +19,10 @@ namespace qel::command {
 
 // What an app or secret command works on: its positional arguments and its own flags.
 struct Target {
-  std::string name = {};    // the app or secret name
-  std::string value = {};   // the secret value (create, update)
+  std::string name = {};         // the app or secret name
+  std::string value = {};        // the secret value (create, update)
   std::string description = {};  // the "description" flag
-  bool plainText = false;   // the "plaintext" switch
+  bool plainText = false;        // the "plaintext" switch
 };
 
 // What a command's service call works with.

@@ -65,9 +65,9 @@ void Table::renderCell(std::string& out, std::size_t column, std::string_view te
 
 void Table::renderRow(std::string& out, std::size_t first, std::string_view style, Span span) const {
   const std::size_t end = std::min(first + columns_, cells_.size());
-  const bool multiLine = std::any_of(cells_.begin() + static_cast<std::ptrdiff_t>(first),
-                                     cells_.begin() + static_cast<std::ptrdiff_t>(end),
-                                     [](const Cell& c) { return c.multiLine; });
+  const bool multiLine =
+      std::any_of(cells_.begin() + static_cast<std::ptrdiff_t>(first),
+                  cells_.begin() + static_cast<std::ptrdiff_t>(end), [](const Cell& c) { return c.multiLine; });
   // Each value split into its lines; a single-line row is its cells as they stand.
   std::vector<std::vector<std::string_view>> lines;
   std::size_t height = 1;
