@@ -188,6 +188,34 @@ TEST(Apps, DeleteRemovesTheApp) {
   EXPECT_EQ(s.Run({"apps"}).out, "No apps were found. Try running `qel apps create` to create a new application\n");
 }
 
+TEST(Apps, AnswersLackingTheirRecordsPrintEmptyCellsAndTheZeroInstant) {
+  CommandsSandbox s;
+  s.Answer("GET", "/apps/bare", R"({"app":{"name":"bare"}})");
+  EXPECT_EQ(s.Run({"apps", "get", "bare"}).out,
+            "Name  Description  Created At                \n"
+            "bare               0001-01-01T00:00:00.000Z  \n");
+  s.Answer("GET", "/apps/gone", "{}");
+  EXPECT_EQ(s.Run({"apps", "get", "gone"}).out,
+            "Name  Description  Created At                \n"
+            "                   0001-01-01T00:00:00.000Z  \n");
+  s.Answer("GET", "/apps/gone", "{}");
+  EXPECT_EQ(s.Run({"apps", "get", "-f", "json", "gone"}).out, "null\n");
+  s.Answer("POST", "/apps", "{}");
+  EXPECT_EQ(s.Run({"apps", "create", "x"}).out, "Successfully created app with name \n");
+}
+
+TEST(Apps, TimestampsKeepTheServicesOffsetAndMilliseconds) {
+  CommandsSandbox s;
+  const std::string answer = R"({"app":{"name":"tz","created_at":"2023-05-01T12:20:30.987654321+02:00"}})";
+  s.Answer("GET", "/apps/tz", answer);
+  EXPECT_EQ(s.Run({"apps", "get", "tz"}).out,
+            "Name  Description  Created At                     \n"
+            "tz                 2023-05-01T12:20:30.987+02:00  \n");
+  s.Answer("GET", "/apps/tz", answer);
+  EXPECT_TRUE(
+      s.Run({"apps", "get", "-f", "json", "tz"}).out.starts_with(R"({"created_at":"2023-05-01T12:20:30.987+02:00",)"));
+}
+
 TEST(Apps, MisspeltSubcommandPrintsTheListUsage) {
   CommandsSandbox s;
   auto r = s.Run({"apps", "lsit"});
