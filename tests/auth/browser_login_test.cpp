@@ -26,7 +26,7 @@ using qel::authtest::ListeningSocket;
 using qel::authtest::TempDir;
 using qel::authtest::TokenEndpoint;
 
-constexpr std::string_view kSuccess = "\x1b[1m\x1b[32mSuccess!\n\x1b[0m";
+constexpr std::string_view kSuccess = "Success!\n";
 
 // What the stand-in browser does with the authorization URL.
 enum class Act { Consent, Deny, ForgedThenConsent, Nothing, Interrupt, FailToStart };
@@ -114,8 +114,8 @@ struct LoginFixture : ::testing::Test {
 
   std::string yellowLine() const {
     return fmt::format(
-        "\x1b[1m\x1b[33mThe default web browser has been opened at {}/oauth2/auth. Please continue the login in the "
-        "web browser.\n\x1b[0m",
+        "The default web browser has been opened at {}/oauth2/auth. Please continue the login in the "
+        "web browser.\n",
         idp.BaseURL());
   }
 };

@@ -150,8 +150,8 @@ TEST_F(CommandFixture, LoginTimesOut) {
   EXPECT_EQ(login({}, browser, 50ms), 1);
   ASSERT_EQ(browser->urls.size(), 1u) << "an expired access token means a new browser login";
   const std::string yellow = fmt::format(
-      "\x1b[1m\x1b[33mThe default web browser has been opened at {}/oauth2/auth. Please continue the login in the web "
-      "browser.\n\x1b[0m",
+      "The default web browser has been opened at {}/oauth2/auth. Please continue the login in the web "
+      "browser.\n",
       idp.BaseURL());
   EXPECT_EQ(out.str(), yellow +
                            "Unable to login to the Tamber Secrets web servers: failed to find existing session or set "

@@ -24,6 +24,15 @@ TEST(Markup, RendersTagsAndResetsAfterTheText) {
   for (const auto& c : cases) EXPECT_EQ(RenderMarkup(c.in), c.want) << c.name;
 }
 
+TEST(Markup, WithoutColoursTagsAreDroppedAndTextsStay) {
+  EXPECT_EQ(RenderMarkup("[bold][yellow]Opened at x.\n", Colours::Off), "Opened at x.\n");
+  EXPECT_EQ(RenderMarkup("[blue]x [bold", Colours::Off), "[blue]x [bold");
+  std::ostringstream out;
+  MarkupPrinter printer(out, Colours::Off);
+  printer.Print("[bold][green]Success!\n");
+  EXPECT_EQ(out.str(), "Success!\n");
+}
+
 TEST(Markup, PrinterWritesEachTextWhole) {
   std::ostringstream out;
   MarkupPrinter printer(out);

@@ -126,6 +126,7 @@ class PatternCommand : public platform::cli::Command {
   int fail(const platform::Error& err) const;
 
   const platform::term::Ui& ui() const { return *shared_.ui; }
+  const CommandEntry& entry() const { return entry_; }
   Config& settings() const { return *shared_.config; }
 
   Shared shared_;

@@ -6,6 +6,7 @@
 #include "internal/command/logout.h"
 #include "internal/command/pending.h"
 #include "internal/command/run.h"
+#include "internal/command/service_command.h"
 #include "internal/command/transport.h"
 #include "internal/command/version.h"
 
@@ -49,6 +50,8 @@ platform::Result<CommandTable> MakeCommands(const Shared& given) {
       if (entry.name == "config") return std::make_unique<ConfigCommand>(shared, entry);
       if (entry.name == "config init") return std::make_unique<ConfigInitCommand>(shared, entry);
       if (entry.name == "run") return std::make_unique<RunCommand>(shared, entry);
+      if (const ServiceRow* row = ServiceRowFor(entry.name))
+        return std::make_unique<ServiceCommand>(shared, entry, *row);
       return std::make_unique<PendingCommand>(shared, entry);
     });
   }

@@ -1,9 +1,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "internal/clients/tamber_secrets/client/secret_service/status_answer.h"
 #include "platform/error.h"
+#include "platform/json/writer.h"
+#include "platform/openapi/date_time.h"
+#include "platform/term/table.h"
+#include "platform/term/terminal.h"
+#include "platform/term/ui.h"
 
 namespace qel::command {
 
@@ -14,5 +20,59 @@ using payloader = clients::secret_service::StatusAnswer;
 // The text shown for an error: "Error: " and, for an error that carries a service status
 // body, that body's message, else the error's own text.
 std::string fmtErr(const platform::Error& err);
+
+// Standard output as a result sees it: the UI object's channels for its messages, and whether
+// its tables are drawn in colour.
+struct Screen {
+  const platform::term::Ui& ui;
+  platform::term::Colours colours = platform::term::Colours::Off;
+};
+
+// A printable command result.
+class Displayer {
+ public:
+  virtual ~Displayer() = default;
+  // Writes the value that the JSON form encodes.
+  virtual platform::Error Payload(platform::json::Writer& w) const = 0;
+  // Writes the human form.
+  virtual void Print() const = 0;
+  // The UI object the result's messages go through.
+  virtual const platform::term::Ui& Ui() const = 0;
+};
+
+// Renders d in the format named by output (matched without regard to case): "json" as compact
+// JSON through the output channel, "table" or the empty name as the human form; any other name
+// warns "The output format %s is not supported" with the name as given, then prints the human
+// form. Returns the exit status: 1 only when the JSON encoding fails.
+int displayOutput(std::string_view output, const Displayer& d);
+
+// The four table kinds and their columns.
+enum class TableType { App = 0, Secret = 1, SecretValue = 2, Version = 3 };
+
+// The largest number of data rows the versions table shows.
+inline constexpr std::size_t displayVersions = 10;
+
+// A table of one kind, printed to standard output with the screen's colours.
+class ResultTable {
+ public:
+  ResultTable(TableType type, const Screen& screen);
+
+  // One value per column: texts as they are, timestamps in RFC 3339 with milliseconds.
+  template <class... Values>
+  void AddRow(const Values&... values) {
+    (cell(values), ...);
+  }
+  // Writes the header and the rows to standard output at once.
+  void Print() const;
+
+ private:
+  void cell(std::string_view text) { table_.AddCell(text); }
+  void cell(const platform::openapi::DateTime& time);
+
+  const Screen& screen_;
+  platform::term::Table table_;
+};
+
+ResultTable newTable(TableType tableType, const Screen& screen);
 
 }  // namespace qel::command

@@ -135,7 +135,8 @@ platform::Result<Token> oauthBrowser::GetTokenFromBrowser(const SessionContext& 
     interruptNote = std::move(*note);
   }
 
-  auto printer = std::make_shared<platform::term::MarkupPrinter>(settings_.out ? *settings_.out : std::cout);
+  std::ostream& out = settings_.out ? *settings_.out : std::cout;
+  auto printer = std::make_shared<platform::term::MarkupPrinter>(out, platform::term::ColoursFor(*ctx.env, out));
   auto handoff = std::make_shared<HandoffQueue>(1);
   auto endpoint = std::make_shared<callbackEndpoint>(*state, handoff, printer);
   // Listening before the browser opens: a provider that redirects at once must find us, and

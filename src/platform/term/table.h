@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::term {
+
+// Control sequences a table is drawn with; an empty text means none.
+struct TableStyle {
+  // Before the header line; a reset follows its line end.
+  std::string_view header;
+  // Before the first cell of every printed row; a reset follows the cell.
+  std::string_view firstColumn;
+};
+
+// A text table: the header line, then the rows in the order they were added. Every column is
+// as wide as its widest text (header included) in code points, plus two spaces; every cell,
+// the last one of a line too, is left-aligned and filled with spaces to its column's width.
+// A value holding line ends is split into lines, so that its row takes as many printed lines as
+// its tallest value; the later lines hold each value's next line or nothing. Cell texts are
+// kept in one buffer, so a large table costs few allocations.
+class Table {
+ public:
+  Table(std::initializer_list<std::string_view> headers, TableStyle style = {});
+
+  // Appends a cell to the row being filled; a row is complete once it has a cell per column.
+  void AddCell(std::string_view text);
+  // Appends a cell whose text append(std::string&) writes at the end of the given buffer.
+  template <class Append>
+  void AddCellWith(Append&& append) {
+    const std::size_t begin = text_.size();
+    append(text_);
+    finishCell(begin);
+  }
+
+  // Number of rows added, the header not counted (a partly filled row counts).
+  std::size_t Rows() const;
+
+  // The whole table as text; a partly filled last row is completed with empty cells.
+  std::string Render() const;
+
+ private:
+  struct Cell {
+    std::size_t begin = 0;
+    std::size_t size = 0;
+    std::size_t width = 0;  // widest line in code points
+    bool multiLine = false;
+  };
+
+  // Where a line's style sequence goes: around the whole line (the header) or around its first
+  // cell (the rows).
+  enum class Span { WholeLine, FirstCell };
+
+  void finishCell(std::size_t begin);
+  void renderRow(std::string& out, std::size_t first, std::string_view style, Span span) const;
+  void renderCell(std::string& out, std::size_t column, std::string_view text, std::size_t width,
+                  std::string_view style, Span span) const;
+  std::string_view textOf(const Cell& cell) const { return std::string_view(text_).substr(cell.begin, cell.size); }
+
+  std::size_t columns_;
+  TableStyle style_;
+  std::string text_;
+  std::vector<Cell> cells_;  // row by row, the header first
+  std::vector<std::size_t> widths_;
+};
+
+}  // namespace platform::term
