@@ -26,13 +26,13 @@ namespace qel::testing {
 
 constexpr std::uint16_t kCallbackPort = 8443;
 
+// qel's output goes into a pipe here, so the login's mark-up is printed without colours.
 inline std::string yellowLine(const std::string& base) {
   return fmt::format(
-      "\x1b[1m\x1b[33mThe default web browser has been opened at {}/oauth2/auth. Please continue the login in the web "
-      "browser.\n\x1b[0m",
+      "The default web browser has been opened at {}/oauth2/auth. Please continue the login in the web browser.\n",
       base);
 }
-constexpr std::string_view kGreen = "\x1b[1m\x1b[32mSuccess!\n\x1b[0m";
+constexpr std::string_view kGreen = "Success!\n";
 inline const std::string kNotLoggedIn =
     "You are not currently logged in. Please try using the qel login command to get started\n";
 inline const std::string kUnableToLogin =

@@ -1,10 +1,13 @@
 #include "internal/command/commands.h"
 
+#include <map>
+
+#include <fmt/format.h>
+
 #include "internal/command/config.h"
 #include "internal/command/config_init.h"
 #include "internal/command/login.h"
 #include "internal/command/logout.h"
-#include "internal/command/pending.h"
 #include "internal/command/run.h"
 #include "internal/command/service_command.h"
 #include "internal/command/transport.h"
@@ -27,6 +30,33 @@ platform::Error buildClients(Shared& shared) {
   return {};
 }
 
+using Factory = std::unique_ptr<Command> (*)(const Shared&, const CommandEntry&);
+
+template <class T>
+std::unique_ptr<Command> make(const Shared& shared, const CommandEntry& entry) {
+  return std::make_unique<T>(shared, entry);
+}
+
+std::unique_ptr<Command> makeVersion(const Shared& shared, const CommandEntry&) {
+  return std::make_unique<VersionCommand>(*shared.ui);
+}
+
+std::unique_ptr<Command> makeService(const Shared& shared, const CommandEntry& entry) {
+  return std::make_unique<ServiceCommand>(shared, entry, *ServiceRowFor(entry.name));
+}
+
+// The command type behind each entry of the table; the app and secret commands are rows of one
+// type.
+platform::Result<Factory> factoryFor(const CommandEntry& entry) {
+  static const std::map<std::string_view, Factory> kTypes = {
+      {"login", make<LoginCommand>},          {"logout", make<LogoutCommand>}, {"config", make<ConfigCommand>},
+      {"config init", make<ConfigInitCommand>}, {"run", make<RunCommand>},     {"version", makeVersion},
+  };
+  if (auto it = kTypes.find(entry.name); it != kTypes.end()) return it->second;
+  if (ServiceRowFor(entry.name) != nullptr) return makeService;
+  return platform::Fail(platform::NewError(fmt::format("no command type for the entry {}", entry.name)));
+}
+
 }  // namespace
 
 platform::Result<CommandTable> MakeCommands(const Shared& given) {
@@ -40,20 +70,9 @@ platform::Result<CommandTable> MakeCommands(const Shared& given) {
 
   CommandTable table;
   for (const CommandEntry& entry : CommandEntries()) {
-    if (entry.name == "version") {
-      table.emplace(entry.name, [ui = shared.ui] { return std::make_unique<VersionCommand>(*ui); });
-      continue;
-    }
-    table.emplace(entry.name, [shared, &entry]() -> std::unique_ptr<Command> {
-      if (entry.name == "login") return std::make_unique<LoginCommand>(shared, entry);
-      if (entry.name == "logout") return std::make_unique<LogoutCommand>(shared, entry);
-      if (entry.name == "config") return std::make_unique<ConfigCommand>(shared, entry);
-      if (entry.name == "config init") return std::make_unique<ConfigInitCommand>(shared, entry);
-      if (entry.name == "run") return std::make_unique<RunCommand>(shared, entry);
-      if (const ServiceRow* row = ServiceRowFor(entry.name))
-        return std::make_unique<ServiceCommand>(shared, entry, *row);
-      return std::make_unique<PendingCommand>(shared, entry);
-    });
+    auto factory = factoryFor(entry);
+    if (!factory) return platform::Fail(factory.error());
+    table.emplace(entry.name, [shared, &entry, make = *factory] { return make(shared, entry); });
   }
   return table;
 }
