@@ -38,6 +38,38 @@ std::string resolveLinks(const std::string& path) {
   return current;
 }
 
+Error fileError(std::string_view op, const std::string& path, std::string_view reason, int code) {
+  return NewErrorWithPayload(std::string(op) + " " + path + ": " + std::string(reason), OsError{code});
+}
+
+std::string sizeText(std::size_t bytes) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+// Refuses what is not a regular file: a directory as reading it always has, anything else
+// before it could block or stream.
+Error checkRegular(const std::string& path, const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return osError("read", path, EISDIR);
+  if (!S_ISREG(st.st_mode)) return fileError("open", path, "not a regular file", EINVAL);
+  return {};
+}
+
+Error readAll(int fd, const std::string& path, std::size_t maxBytes, std::string& data) {
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return osError("read", path, errno);
+    }
+    if (n == 0) return {};
+    data.append(buf, static_cast<std::size_t>(n));
+    if (data.size() > maxBytes) return fileError("read", path, "larger than " + sizeText(maxBytes), EFBIG);
+  }
+}
+
 mode_t currentUmask() {
   mode_t mask = umask(0);
   umask(mask);
@@ -68,6 +100,25 @@ Result<std::string> ReadFile(const std::string& path) {
     data.append(buf, static_cast<std::size_t>(n));
   }
   ::close(fd);
+  return data;
+}
+
+Result<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+  // Checked before opening too: opening some devices has effects of its own.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return Fail(osError("open", path, errno));
+  if (auto err = checkRegular(path, st)) return Fail(err);
+  // Without blocking, in case the entry was swapped for a FIFO since.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Fail(osError("open", path, errno));
+  std::string data;
+  Error err = ::fstat(fd, &st) != 0 ? osError("read", path, errno) : checkRegular(path, st);
+  if (!err && static_cast<std::size_t>(st.st_size) > maxBytes) {
+    err = fileError("read", path, "larger than " + sizeText(maxBytes), EFBIG);
+  }
+  if (!err) err = readAll(fd, path, maxBytes, data);
+  ::close(fd);
+  if (err) return Fail(err);
   return data;
 }
 

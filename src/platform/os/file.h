@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,12 @@ bool IsNotExist(const Error& err);
 
 // Reads the whole file. Errors read like "open PATH: no such file or directory".
 Result<std::string> ReadFile(const std::string& path);
+
+// Reads a whole regular file of at most maxBytes (a symbolic link to one included). Anything
+// else in its place (a FIFO, a device, a socket) is refused without being read, so a planted
+// entry can neither block the caller nor feed it without end. Errors read like ReadFile's; a
+// directory gives "read PATH: is a directory".
+Result<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes);
 
 // Whether a file-system entry exists at path (its status can be read).
 bool Exists(const std::string& path);

@@ -16,6 +16,8 @@ using platform::NewError;
 using platform::json::Value;
 
 constexpr auto kMaxSession = std::chrono::hours(24);
+// Two tokens and two times; anything larger is not a cache.
+constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
 
 // Errors here carry their cause as text only, so nothing relies on the inner chain.
 Error textError(std::string_view format, const Error& cause) {
@@ -123,7 +125,7 @@ Error Write(const Cache& cache, const platform::os::Environment& env, Clock::tim
 platform::Result<Cache> Read(const platform::os::Environment& env) {
   auto paths = getCredentialPaths(env);
   if (!paths) return Fail(textError("failed to retrieve credential path and directory: {}", paths.error()));
-  auto data = platform::os::ReadFile(paths->file);
+  auto data = platform::os::ReadRegularFile(paths->file, kMaxFileBytes);
   if (!data) return Fail(textError("failed to read file from user's credential path: {}", data.error()));
   auto cache = jsonToCache(*data);
   if (!cache) return Fail(textError("bad format: {}", cache.error()));

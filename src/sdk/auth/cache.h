@@ -39,7 +39,8 @@ std::string cacheToJson(const Cache& cache);
 // directory is created first. A session expiry later than now plus 24 hours is refused.
 platform::Error Write(const Cache& cache, const platform::os::Environment& env, Clock::time_point now);
 
-// Loads the file and checks its shape: both tokens present, the access token JWT-shaped.
+// Loads the file (a regular file of at most 1 MiB) and checks its shape: both tokens present,
+// the access token JWT-shaped.
 platform::Result<Cache> Read(const platform::os::Environment& env);
 
 // Whether token is three runs of [A-Za-z0-9_-] joined by exactly two dots.
