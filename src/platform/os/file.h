@@ -39,12 +39,19 @@ struct AtomicWriteOptions {
   mode_t newFileMode = 0666;
   // When set, the file always ends up with exactly newFileMode (an older, wider mode is tightened).
   bool forceMode = false;
+  // When set, temporary files that earlier writes of this file left behind (a process killed
+  // before its rename) are removed first; those of writes still going on are kept.
+  bool removeStale = false;
+  // Called once the data are in the temporary file, before they are flushed: lets a test land a
+  // signal in the middle of a write.
+  void (*onWritten)() = nullptr;
 };
 
 // Replaces the file's contents without ever leaving a partial file: the data go to a temporary
 // file in the same directory, which is flushed and renamed over the target. A symbolic link is
 // followed, so the link stays and its target is replaced; an existing file keeps its permission
-// bits unless forceMode is set. On failure the old file is left as it was.
+// bits unless forceMode is set. On failure the old file is left as it was, and so it is when
+// SIGINT, SIGTERM or SIGHUP ends the process during the write: the temporary file goes too.
 Error WriteFileAtomic(const std::string& path, std::string_view data, AtomicWriteOptions options = {});
 
 // Joins path pieces with "/" and removes duplicate separators and "." elements.

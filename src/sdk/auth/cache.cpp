@@ -115,7 +115,8 @@ Error Write(const Cache& cache, const platform::os::Environment& env, Clock::tim
   if (cache.SessionExpiry > now + kMaxSession) return NewError("session expiry greater than 24 hours");
   // A temporary file renamed over the old one: a failed write never leaves a truncated cache,
   // and the tokens are never readable by others, whatever mode an older file had.
-  const platform::os::AtomicWriteOptions options{.newFileMode = 0600, .forceMode = true};
+  // Temporary files of writes killed before their rename hold tokens too; they go first.
+  const platform::os::AtomicWriteOptions options{.newFileMode = 0600, .forceMode = true, .removeStale = true};
   if (auto err = platform::os::WriteFileAtomic(paths->file, cacheToJson(cache), options)) {
     return textError("failed to write credentials to the cache file: {}", err);
   }
