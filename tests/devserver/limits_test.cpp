@@ -91,8 +91,8 @@ TEST_F(LimitsTest, AConnectionThatTricklesOrIdlesIsDroppedAtTheRequestDeadline) 
   };
   const Case cases[] = {
       {"trickling headers", "GET " + SecretsBase() + "/apps HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(200, 'a')},
-      {"trickling body", "POST " + SecretsBase() + "/apps HTTP/1.1\r\nHost: x\r\nContent-Length: 200\r\n\r\n" +
-                             std::string(200, ' ')},
+      {"trickling body",
+       "POST " + SecretsBase() + "/apps HTTP/1.1\r\nHost: x\r\nContent-Length: 200\r\n\r\n" + std::string(200, ' ')},
       {"idle", ""},
   };
   for (const Case& c : cases) {

@@ -22,8 +22,8 @@ TEST(CacheWrite, SigtermDuringTheWriteLeavesNoTemporaryFileAndTheOldCache) {
   LoggedInSandbox s;
   const std::string dir = s.box().home() + "/.config/yrt";
   const std::string before = ReadAll(dir + "/credentials.json");
-  auto r = s.Run({"logout"}, {std::string("LD_PRELOAD=") + QEL_SIGNAL_IN_CACHE_WRITE,
-                              "ASAN_OPTIONS=verify_asan_link_order=0"});
+  auto r = s.Run({"logout"},
+                 {std::string("LD_PRELOAD=") + QEL_SIGNAL_IN_CACHE_WRITE, "ASAN_OPTIONS=verify_asan_link_order=0"});
   EXPECT_EQ(r.status, 128 + SIGTERM) << r.out;
   EXPECT_THAT(entries(dir), ::testing::ElementsAre("credentials.json"));
   EXPECT_EQ(ReadAll(dir + "/credentials.json"), before);

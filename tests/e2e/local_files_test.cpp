@@ -85,8 +85,7 @@ TEST(LocalFiles, ACredentialCacheThatIsNotASmallRegularFileIsNoLogin) {
     for (const char* arg : {"apps", "logout"}) {
       auto r = runPromptly([&] { return s.Run({arg}); });
       EXPECT_EQ(r.status, 1) << arg;
-      EXPECT_EQ(r.out,
-                "You are not currently logged in. Please try using the qel login command to get started\n")
+      EXPECT_EQ(r.out, "You are not currently logged in. Please try using the qel login command to get started\n")
           << arg;
     }
     // Help needs no login, so the cache is read and then set aside.

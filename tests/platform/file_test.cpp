@@ -145,9 +145,8 @@ TEST(WriteFileAtomic, RemovesStaleTemporariesOfItsOwnFileOnly) {
   ASSERT_FALSE(WriteFileAtomic(target, "plain"));
   EXPECT_EQ(entries(dir.path()).size(), 5u) << "swept without being asked";
   ASSERT_FALSE(WriteFileAtomic(target, "swept", {.removeStale = true}));
-  EXPECT_THAT(entries(dir.path()),
-              UnorderedElementsAre("credentials.json", ".credentials.json.tmp-longer-name", ".other.json.tmp-AbC123",
-                                   ".credentials.json.tmp-LiVe00"));
+  EXPECT_THAT(entries(dir.path()), UnorderedElementsAre("credentials.json", ".credentials.json.tmp-longer-name",
+                                                        ".other.json.tmp-AbC123", ".credentials.json.tmp-LiVe00"));
   ::close(fd);
   EXPECT_EQ(ReadAll(target), "swept");
 }
