@@ -138,6 +138,17 @@ bool handshake(SSL* ssl, const ConnectionStream& stream, Deadline deadline) {
   }
 }
 
+// After an answer given with part of the request unread, what the client still sends is read
+// and dropped for a while: closing at once would reset the connection, and the client, still
+// sending, could lose the answer.
+void linger(int sock, SSL* ssl, ConnectionStream& stream, const ConnectionLimits& limits) {
+  if (ssl == nullptr) ::shutdown(sock, SHUT_WR);
+  stream.SetDeadline(Clock::now() + limits.linger);
+  char sink[16384];
+  while (stream.read(sink, sizeof sink) > 0) {
+  }
+}
+
 }  // namespace
 
 void CloseAfterThisAnswer() { closeRequested = true; }
@@ -161,6 +172,7 @@ void ServeConnection(int sock, ssl_ctx_st* tls, const ConnectionLimits& limits, 
     bool closedByClient = false;
     ok = serve(stream, left == 1, closedByClient) && !closedByClient && !closeRequested;
   }
+  if (closeRequested) linger(sock, ssl, stream, limits);
   if (ssl != nullptr) {
     SSL_shutdown(ssl);
     SSL_free(ssl);

@@ -19,6 +19,8 @@ struct ConnectionLimits {
   // the bytes trickle in.
   std::chrono::milliseconds requestDeadline{10000};
   std::size_t maxRequests = 1000;
+  // How long the rest of a request left unread is taken in and dropped before closing.
+  std::chrono::milliseconds linger{1000};
 };
 
 // Serves one request from the stream: the HTTP layer's request processing. closeConnection asks
