@@ -5,6 +5,9 @@
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
+#include <type_traits>
+
+#include "devserver/connection.h"
 #include "platform/strings.h"
 
 namespace devserver {
@@ -26,11 +29,31 @@ namespace {
 
 // The HTTP layer listens with a backlog of 5, too short for a burst of connections: these expose
 // the socket so that Bind can raise it (listening again on a listening socket only updates the
-// backlog).
+// backlog). They also serve each connection themselves, because the HTTP layer bounds each read
+// only: a client sending a byte now and then would hold a worker for ever.
 template <class Base>
 struct Exposed : Base {
   using Base::Base;
   int Socket() const { return this->svr_sock_; }
+
+  std::chrono::milliseconds requestDeadline{10000};
+
+ private:
+  bool process_and_close_socket(int sock) override {
+    ConnectionLimits limits{.keepAlive = std::chrono::seconds(this->keep_alive_timeout_sec_),
+                            .readTimeout = std::chrono::seconds(this->read_timeout_sec_),
+                            .writeTimeout = std::chrono::seconds(this->write_timeout_sec_),
+                            .requestDeadline = requestDeadline,
+                            .maxRequests = this->keep_alive_max_count_};
+    SSL_CTX* tls = nullptr;
+    if constexpr (std::is_base_of_v<httplib::SSLServer, Base>) tls = this->ssl_context();
+    ServeConnection(
+        sock, tls, limits, [this] { return this->svr_sock_ == INVALID_SOCKET; },
+        [this](httplib::Stream& stream, bool closeConnection, bool& connectionClosed) {
+          return this->process_request(stream, closeConnection, connectionClosed, nullptr);
+        });
+    return true;
+  }
 };
 using PlainServer = Exposed<httplib::Server>;
 using TlsServer = Exposed<httplib::SSLServer>;
@@ -104,10 +127,12 @@ Listener::Listener(ListenerWiring wiring, const CertificateSet* tls) : wiring_(s
   if (tls != nullptr) {
     CertificateSet certs = *tls;
     auto tlsServer = std::make_unique<TlsServer>([certs](SSL_CTX& ctx) { return useCertificate(ctx, certs); });
+    tlsServer->requestDeadline = wiring_.options->requestDeadline;
     socket_ = [s = tlsServer.get()] { return s->Socket(); };
     http_ = std::move(tlsServer);
   } else {
     auto plain = std::make_unique<PlainServer>();
+    plain->requestDeadline = wiring_.options->requestDeadline;
     socket_ = [s = plain.get()] { return s->Socket(); };
     http_ = std::move(plain);
   }
@@ -118,7 +143,12 @@ Listener::Listener(ListenerWiring wiring, const CertificateSet* tls) : wiring_(s
   http_->set_keep_alive_max_count(1000);
   http_->set_keep_alive_timeout(wiring_.options->keepAliveSeconds);
   auto h = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
+  // Bodies are read here rather than by the HTTP layer, which bounds only those with a length.
+  auto withBody = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+    handleWithBody(req, res, reader);
+  };
   http_->Get(".*", h).Post(".*", h).Put(".*", h).Patch(".*", h).Delete(".*", h).Options(".*", h);
+  http_->Post(".*", withBody).Put(".*", withBody).Patch(".*", withBody).Delete(".*", withBody);
   http_->set_error_handler(
       httplib::Server::HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
         // Requests refused by the HTTP layer itself (oversized, unparsable) get a status body too.
@@ -186,6 +216,38 @@ Call Listener::makeCall(const httplib::Request& req, LoggedRequest& entry, bool&
   }
   call.body = req.body;
   return call;
+}
+
+void Listener::handleWithBody(const httplib::Request& req, httplib::Response& res,
+                              const httplib::ContentReader& reader) const {
+  const std::size_t limit = wiring_.options->maxBodyBytes;
+  std::string body;
+  std::size_t received = 0;
+  bool tooLarge = false;
+  // Form parts are not used by any endpoint; they count against the limit all the same.
+  const bool keep = !req.is_multipart_form_data();
+  auto take = [&](const char* data, std::size_t n) {
+    if (n > limit - received) {
+      tooLarge = true;
+      return false;
+    }
+    received += n;
+    if (keep) body.append(data, n);
+    return true;
+  };
+  bool read = keep ? reader(take) : reader([](const httplib::MultipartFormData&) { return true; }, take);
+  if (!read) {
+    // The rest of the body cannot be skipped without reading it, so the connection ends with the
+    // answer; its status body comes from the error handler.
+    if (tooLarge) res.status = 413;
+    if (res.status < 400) res.status = 400;
+    res.set_header("Connection", "close");
+    CloseAfterThisAnswer();
+    return;
+  }
+  httplib::Request withBody = req;
+  withBody.body = std::move(body);
+  handle(withBody, res);
 }
 
 void Listener::handle(const httplib::Request& req, httplib::Response& res) const {

@@ -15,6 +15,7 @@
 #include "devserver/router.h"
 
 namespace httplib {
+class ContentReader;
 class Server;
 struct Request;
 struct Response;
@@ -61,6 +62,8 @@ class Listener {
 
  private:
   void handle(const httplib::Request& req, httplib::Response& res) const;
+  // Reads the body, at most the configured size whatever its framing, and handles the request.
+  void handleWithBody(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) const;
   Call makeCall(const httplib::Request& req, LoggedRequest& entry, bool& malformed) const;
 
   ListenerWiring wiring_;

@@ -63,6 +63,9 @@ struct Options {
   // How long an idle keep-alive connection is kept. Stop waits for idle connections up to this
   // long, so it is short: clients reconnect transparently.
   int keepAliveSeconds = 2;
+  // How long a client may take to send one whole request (headers and body, and the TLS
+  // handshake before the first one); a connection that takes longer is dropped.
+  std::chrono::milliseconds requestDeadline{10000};
   // Page size of the resource manager's lists when the request gives none.
   int defaultPageSize = 100;
   Clock clock = SystemNow;

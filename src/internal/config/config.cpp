@@ -20,6 +20,9 @@ constexpr std::string_view kFileName = ".qel.json";
 constexpr std::string_view kHomeFile = "~/.qel.json";
 constexpr std::string_view kPathVariable = "QEL_CONFIG_PATH";
 
+// The file holds three short texts; anything larger is not one.
+constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+
 const Error ErrUserHomeDir = platform::NewError("cannot expand user-specific home dir");
 
 // The path as the process opens it: relative paths are taken from the working directory.
@@ -80,7 +83,7 @@ Result<std::string> getConfigPath(const Location& where, bool local) {
 Decoded Load(const Location& where) {
   auto path = getLoadPath(where);
   if (!path) return {{}, path.error()};
-  auto bytes = platform::os::ReadFile(onDisk(where, *path));
+  auto bytes = platform::os::ReadRegularFile(onDisk(where, *path), kMaxFileBytes);
   if (!bytes) {
     if (platform::os::IsNotExist(bytes.error())) return {{}, ErrNoConfigFilePresent};
     return {{}, bytes.error()};

@@ -54,8 +54,9 @@ platform::Result<std::string> getConfigPath(const Location& where, bool local);
 // Expands a leading "~" or "~/..." with the home directory; "~user" cannot be expanded.
 platform::Result<std::string> expandTilde(const platform::os::Environment& env, std::string_view path);
 
-// Reads the file. Without a file: an empty record and ErrNoConfigFilePresent. An invalid file:
-// the record as far as decoded and the decoding error. Other failures: the error.
+// Reads the file, which must be a regular file of at most 1 MiB. Without a file: an empty record
+// and ErrNoConfigFilePresent. An invalid file: the record as far as decoded and the decoding
+// error. Other failures: the error.
 Decoded Load(const Location& where);
 
 // Writes the record to the write path without ever leaving a partial file; an existing file

@@ -15,6 +15,9 @@ using platform::Fail;
 using platform::NewError;
 using platform::json::Value;
 
+// Two tokens and two times; anything larger is not a cache.
+constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+
 // Errors here carry their cause as text only, so nothing relies on the inner chain.
 Error textError(std::string_view format, const Error& cause) {
   return NewError(fmt::format(fmt::runtime(format), cause.Text()));
@@ -111,7 +114,8 @@ Error Write(const Cache& cache, const platform::os::Environment& env, Clock::tim
   if (cache.SessionExpiry > now + kMaxSessionLifetime) return NewError("session expiry greater than 24 hours");
   // A temporary file renamed over the old one: a failed write never leaves a truncated cache,
   // and the tokens are never readable by others, whatever mode an older file had.
-  const platform::os::AtomicWriteOptions options{.newFileMode = 0600, .forceMode = true};
+  // Temporary files of writes killed before their rename hold tokens too; they go first.
+  const platform::os::AtomicWriteOptions options{.newFileMode = 0600, .forceMode = true, .removeStale = true};
   if (auto err = platform::os::WriteFileAtomic(paths->file, cacheToJson(cache), options)) {
     return textError("failed to write credentials to the cache file: {}", err);
   }
@@ -123,7 +127,7 @@ namespace {
 platform::Result<std::string> readCacheFile(const platform::os::Environment& env) {
   auto paths = getCredentialPaths(env);
   if (!paths) return Fail(textError("failed to retrieve credential path and directory: {}", paths.error()));
-  auto data = platform::os::ReadFile(paths->file);
+  auto data = platform::os::ReadRegularFile(paths->file, kMaxFileBytes);
   if (!data) return Fail(textError("failed to read file from user's credential path: {}", data.error()));
   return data;
 }

@@ -42,7 +42,8 @@ inline constexpr auto kMaxSessionLifetime = std::chrono::hours(24);
 // directory is created first. A session expiry later than now plus 24 hours is refused.
 platform::Error Write(const Cache& cache, const platform::os::Environment& env, Clock::time_point now);
 
-// Loads the file and checks its shape: both tokens present, the access token JWT-shaped.
+// Loads the file (a regular file of at most 1 MiB) and checks its shape: both tokens present,
+// the access token JWT-shaped.
 platform::Result<Cache> Read(const platform::os::Environment& env);
 
 // Loads the file for a logout: any record that holds an access token or a refresh token,
