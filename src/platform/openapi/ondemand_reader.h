@@ -150,7 +150,10 @@ inline std::optional<std::string_view> plainString(od::value& v) {
   while (end > 1 && isJsonSpace(token[end - 1])) --end;
   if (end < 2 || token[end - 1] != '"') return std::nullopt;
   std::string_view contents = token.substr(1, end - 2);
-  if (contents.find('\\') != std::string_view::npos) return std::nullopt;
+  // Values are mostly short: a plain loop beats a call to memchr.
+  for (char c : contents) {
+    if (c == '\\') return std::nullopt;
+  }
   return contents;
 }
 
