@@ -85,22 +85,33 @@ echo "ListAppSecrets answer: $secrets secrets, $size bytes"
 
 # Whether a qel command works here; a placeholder or a failure leaves it out of the timing.
 works() {
-  if "$qel" "$@" >"$work/out" 2>"$work/err"; then return 0; fi
-  echo "qel $*: exit status $?, left out: $(head -c 300 "$work/err" "$work/out" | tr '\n' ' ')"
+  status=0
+  "$qel" "$@" >"$work/out" 2>"$work/err" || status=$?
+  [ $status -eq 0 ] && return 0
+  echo "qel $* left out (exit status $status): $(cat "$work/out" "$work/err" | head -c 300 | tr '\n' ' ')"
   return 1
 }
 
-# compare NAME COMMAND... : hyperfine over the commands, then the median of each over the first.
+# compare NAME (LABEL COMMAND)... : hyperfine over the commands, then the ratio of the first
+# one's median to each other one's.
 compare() {
   name=$1
   shift
+  set -- "$@"
+  args=
+  i=0
+  while [ $# -gt 0 ]; do
+    i=$((i + 1))
+    eval "label$i=\$1 command$i=\$2"
+    args="$args -n \"\$label$i\" \"\$command$i\""
+    shift 2
+  done
   echo
   echo "== $name"
-  hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/$name.json" "$@" 2>&1 | grep -v '^ *$' || true
-  if [ -s "$work/$name.json" ]; then
-    jq -r '.results as $r | $r[1:][] | "median \($r[0].command | .[0:40]) / \(.command | .[0:40]): \(($r[0].median / .median * 1000 | round) / 1000)"' \
-      "$work/$name.json"
-  fi
+  eval "hyperfine -N --warmup 3 --runs $runs --export-json $work/$name.json $args" 2>&1 | grep -v '^ *$' || true
+  [ -s "$work/$name.json" ] || return 0
+  jq -r '.results as $r | $r[1:][] | "median \($r[0].command) / median \(.command) = \(($r[0].median / .median * 1000 | round) / 1000)"' \
+    "$work/$name.json"
 }
 
 curlList="curl -s -H '$auth' -o /dev/null $list"
@@ -110,14 +121,14 @@ qelList="$qel secrets -a bulk"
 qelOne="$qel secrets get -a bulk BULK_00001"
 
 if works secrets -a bulk; then
-  compare list "$qelList" "$curlList" "$jqList"
+  compare list "qel secrets -a bulk" "$qelList" "curl >/dev/null" "$curlList" "curl | jq -r" "$jqList"
 else
-  compare list "$curlList" "$jqList"
+  compare list "curl >/dev/null" "$curlList" "curl | jq -r" "$jqList"
 fi
 if works secrets get -a bulk BULK_00001; then
-  compare get "$qelOne" "$curlOne"
+  compare get "qel secrets get" "$qelOne" "curl one secret" "$curlOne"
 else
-  compare get "$curlOne"
+  compare get "curl one secret" "$curlOne"
 fi
 
 # peak NAME COMMAND : the maximum resident set of the command (for a pipeline, its largest
@@ -132,6 +143,6 @@ echo
 echo "== peak memory (limit for the listing: 2 x $size + 8 MB = $(((2 * size + 8 * 1048576) / 1024)) KiB)"
 works secrets -a bulk >/dev/null && peak "qel secrets -a bulk" "$qelList"
 peak "curl (list to /dev/null)" "$curlList"
-peak "jq -r (the three columns)" "jq -r '.secrets[] | [.name, .latest_version, .created_at] | @tsv' $work/list.json"
+peak "jq -r (the three columns, from a file)" "jq -r '.secrets[] | [.name, .latest_version, .created_at] | @tsv' $work/list.json"
 works secrets get -a bulk BULK_00001 >/dev/null && peak "qel secrets get" "$qelOne"
 peak "curl (one secret)" "$curlOne"

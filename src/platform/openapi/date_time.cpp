@@ -251,12 +251,20 @@ CivilTime DateTime::Civil() const {
 
 Result<DateTime> ParseDateTime(std::string_view text) {
   if (text.empty()) return DateTime::FromUnix(0);
-  if (auto usual = scanUsual(text)) return DateTime::FromCivil(*usual);
+  if (auto usual = ParseUsualDateTime(text)) return *usual;
   auto parsed = scan(text);
   if (!parsed || !isAcceptedForm(*parsed)) {
     return Fail(NewError(fmt::format("parsing time {}: not a valid date-time", Quote(text))));
   }
   return DateTime::FromCivil(parsed->civil);
+}
+
+std::optional<DateTime> ParseUsualDateTime(std::string_view text) {
+  auto c = scanUsual(text);
+  if (!c) return std::nullopt;
+  // The fields are in range and the offset is zero: no roll-over to work out.
+  std::int64_t days = daysFromCivil(c->year, c->month, c->day);
+  return DateTime::FromUnix(days * kSecondsPerDay + c->hour * 3600 + c->minute * 60 + c->second, c->nanos);
 }
 
 void AppendDateTime(std::string& out, const DateTime& value) {
