@@ -20,6 +20,7 @@
 #include "devserver/server.h"
 #include "internal/clients/tamber_secrets/client/secret_service/secret_service_client.h"
 #include "internal/command/transport.h"
+#include "support/http_test_server.h"
 #include "support/recording_server.h"
 
 namespace {
@@ -229,7 +230,39 @@ void BM_ListAppSecretsClient(benchmark::State& state) {
   state.counters["fresh_peak_x_body"] = kib * 1024 / bodyBytes;
   state.counters["fresh_beyond_idle_x_body"] = (kib - idleKiB) * 1024 / bodyBytes;
 }
-BENCHMARK(BM_ListAppSecretsClient)
+BENCHMARK(BM_ListAppSecretsClient)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same call, with the devserver's answer served from memory by a bare HTTP server, so
+// that the time is the client's (receiving, decoding, building the records) and not the
+// devserver's writing of the answer.
+void BM_ListAppSecretsClientCannedAnswer(benchmark::State& state) {
+  const auto secrets = static_cast<std::size_t>(state.range(0));
+  std::string body;
+  {
+    Running r = start(secrets, 1);
+    httplib::Client raw("127.0.0.1", r.server->ports().api);
+    auto answer = raw.Get(r.appsPath + "/secrets", httplib::Headers{{"Authorization", "Bearer " + r.token}});
+    if (!answer || answer->status != 200) {
+      state.SkipWithError("the listing failed");
+      return;
+    }
+    body = std::move(answer->body);
+  }
+  qel::testing::TestServer server;
+  server.server().Get(R"(/secrets/.*)", [&body](const httplib::Request&, httplib::Response& res) {
+    res.set_content(body, "application/json");
+  });
+  ListingClient client("127.0.0.1:" + std::to_string(server.port()), "o1", "p1", "h.p.s");
+  for (auto _ : state) {
+    if (client.list() != static_cast<long>(secrets)) {
+      state.SkipWithError("the client's listing failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(body.size()) * state.iterations());
+  state.counters["body_MB"] = static_cast<double>(body.size()) / 1e6;
+}
+BENCHMARK(BM_ListAppSecretsClientCannedAnswer)
     ->Arg(1'000)
     ->Arg(10'000)
     ->Arg(100'000)

@@ -129,7 +129,8 @@ TEST(DateTime, UsualFormAgreesWithTheCalendar) {
                             "2023-05-01T10:20:30.Z", "2023-02-29T00:00:00Z", "2023-05-01T10:20:3xZ"}) {
     EXPECT_FALSE(ParseUsualDateTime(other)) << other;
   }
-  EXPECT_EQ(ParseDateTime("2023-05-01T12:20:30+02:00")->UnixSeconds(), ParseUsualDateTime("2023-05-01T10:20:30Z")->UnixSeconds());
+  EXPECT_EQ(ParseDateTime("2023-05-01T12:20:30+02:00")->UnixSeconds(),
+            ParseUsualDateTime("2023-05-01T10:20:30Z")->UnixSeconds());
 }
 
 }  // namespace

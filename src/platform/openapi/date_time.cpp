@@ -183,8 +183,7 @@ int twoDigits(std::string_view t, std::size_t i) {
 // and Z, read at fixed places; nothing for any other text, which the general scanner then
 // reads (and may still accept). Whatever this accepts, the scanner accepts alike.
 std::optional<CivilTime> scanUsual(std::string_view t) {
-  if (t.size() < 20 || t.back() != 'Z' || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' ||
-      t[16] != ':') {
+  if (t.size() < 20 || t.back() != 'Z' || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':') {
     return std::nullopt;
   }
   int century = twoDigits(t, 0), yy = twoDigits(t, 2);
