@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <cstring>
+
 #include "platform/json/value.h"
 #include "platform/openapi/ondemand_reader.h"
 
@@ -24,9 +26,11 @@ const FieldOps* findField(const TableOps& table, std::string_view key, std::size
   return nullptr;
 }
 
-// Whether the key text between its quotes, starting at raw, is exactly want: compared byte by
-// byte, so nothing past the key's closing quote is read (want holds no quote).
+// Whether the key text between its quotes, starting at raw, is exactly want (which holds no
+// quote). The input is padded, so a short want may be compared as a block even where the key
+// ends sooner; a long one is compared byte by byte, which stops at the key's closing quote.
 bool rawKeyIs(const char* raw, std::string_view want) {
+  if (want.size() < kInputPadding) return std::memcmp(raw, want.data(), want.size()) == 0 && raw[want.size()] == '"';
   for (std::size_t i = 0; i < want.size(); ++i) {
     if (raw[i] != want[i]) return false;
   }
