@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -55,14 +56,19 @@ void parseStatusLine(std::string_view line, Response& r) {
 }
 
 // Room for the whole announced body and the spare bytes after it, so that the body is never
-// moved while it arrives (each move copies all of it and briefly holds it twice). A length
-// beyond what an answer of this client can be is not trusted and the body grows as it comes.
+// moved while it arrives (each move copies all of it and briefly holds it twice). The length
+// is the server's word only: beyond what an answer of this client can be, or when the room
+// cannot be had, the body grows as it comes, as without a length.
 void reserveBody(std::string_view length, std::string& body) {
-  constexpr std::size_t kMostReserved = std::size_t{1} << 30;
+  constexpr std::size_t kMostReserved = std::size_t{256} << 20;
   std::size_t n = 0;
   auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), n);
   if (ec != std::errc() || end != length.data() + length.size() || n > kMostReserved) return;
-  body.reserve(body.size() + n + kBodySpare);
+  try {
+    body.reserve(body.size() + n + kBodySpare);
+  } catch (const std::bad_alloc&) {
+    // Growing as the bytes come is still possible.
+  }
 }
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
