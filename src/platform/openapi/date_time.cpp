@@ -173,7 +173,7 @@ bool isAcceptedForm(const Parsed& p) {
 }
 
 // Two digits at t[i], or -1.
-int twoDigits(std::string_view t, std::size_t i) {
+[[gnu::always_inline]] inline int twoDigits(std::string_view t, std::size_t i) {
   auto a = static_cast<unsigned>(t[i] - '0');
   auto b = static_cast<unsigned>(t[i + 1] - '0');
   return a > 9 || b > 9 ? -1 : static_cast<int>(a * 10 + b);
