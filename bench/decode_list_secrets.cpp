@@ -1,4 +1,5 @@
-// Decoding a ListAppSecrets answer of 10,000 secrets (about 3.5 MB) into records, end to end:
+// Decoding a ListAppSecrets answer of 10,000 secrets (about 3.5 MB; also 1,000 and 100,000 for
+// the growth) into records, end to end:
 // parsing, building the records and freeing them. Besides the rate, each run reports memory
 // beyond the body itself as multiples of the body size:
 //   peak_heap_x_body  the most heap a decoding had allocated at once (the parser reserves room
@@ -67,8 +68,8 @@ std::string listSecretsBody(int count) {
 // Warm runs reuse the memory of the previous decoding; cold runs first give all free memory
 // back to the system, so that every page the decoding touches is a fresh one, as in a command
 // that decodes one answer and exits.
-void run(benchmark::State& state, bool padded, bool cold = false) {
-  std::string body = listSecretsBody(10000);
+void run(benchmark::State& state, bool padded, bool cold = false, int count = 10000) {
+  std::string body = listSecretsBody(count);
   const std::size_t size = body.size();
   if (padded) body.resize(size + platform::openapi::kInputPadding, ' ');
   std::string_view text(body.data(), size);
@@ -84,7 +85,7 @@ void run(benchmark::State& state, bool padded, bool cold = false) {
     gPeak = before;
     auto resp =
         qel::clients::models::Decode<qel::clients::models::Secrets20221201ListAppSecretsResponse>(text, options);
-    if (!resp || resp->Secrets->size() != 10000) {
+    if (!resp || resp->Secrets->size() != static_cast<std::size_t>(count)) {
       state.SkipWithError("decoding failed");
       break;
     }
@@ -106,14 +107,25 @@ BENCHMARK(BM_DecodeListAppSecretsPadded)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeListAppSecretsCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeListAppSecretsPaddedCold)->Unit(benchmark::kMillisecond);
 
+// The padded cold decoding at 1,000, 10,000 and 100,000 secrets: time and memory should grow
+// in step with the answer.
+void BM_DecodeListAppSecretsPaddedColdBySize(benchmark::State& state) {
+  run(state, true, true, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_DecodeListAppSecretsPaddedColdBySize)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
+
 // Growth of the resident set's high-water mark over one decoding, in a child process so that
 // no earlier allocation hides it; a multiple of the body size, or a negative value on failure.
-double residentGrowth(bool padded) {
+double residentGrowth(bool padded, int count = 10000) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
-    std::string body = listSecretsBody(10000);
+    std::string body = listSecretsBody(count);
     const std::size_t size = body.size();
     if (padded) body.resize(size + platform::openapi::kInputPadding, ' ');
     const long before = maxResidentKiB();
@@ -141,6 +153,10 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   benchmark::AddCustomContext("rss_growth_x_body", fmt::format("{:.2f}", residentGrowth(false)));
   benchmark::AddCustomContext("rss_growth_x_body_padded", fmt::format("{:.2f}", residentGrowth(true)));
+  for (int count : {1'000, 100'000}) {
+    benchmark::AddCustomContext(fmt::format("rss_growth_x_body_padded_{}", count),
+                                fmt::format("{:.2f}", residentGrowth(true, count)));
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -104,5 +104,34 @@ TEST(DateTime, CivilFieldsRoundTrip) {
   EXPECT_EQ(back.offsetSeconds, 3600);
 }
 
+// The fixed-place reader of the usual form must agree with the calendar arithmetic, and leave
+// every other text to the general scanner.
+TEST(DateTime, UsualFormAgreesWithTheCalendar) {
+  struct Case {
+    const char* text;
+    CivilTime civil;
+  };
+  const Case cases[] = {
+      {"2023-05-01T10:20:30Z", {2023, 5, 1, 10, 20, 30, 0, 0}},
+      {"2023-05-01T10:20:30.1Z", {2023, 5, 1, 10, 20, 30, 100'000'000, 0}},
+      {"2023-05-01T10:20:30.123456789Z", {2023, 5, 1, 10, 20, 30, 123'456'789, 0}},
+      {"2023-05-01T10:20:30.123456789999Z", {2023, 5, 1, 10, 20, 30, 123'456'789, 0}},
+      {"2024-02-29T23:59:59.999Z", {2024, 2, 29, 23, 59, 59, 999'000'000, 0}},
+      {"0000-01-01T00:00:00Z", {0, 1, 1, 0, 0, 0, 0, 0}},
+      {"9999-12-31T23:59:59Z", {9999, 12, 31, 23, 59, 59, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    auto usual = ParseUsualDateTime(c.text);
+    ASSERT_TRUE(usual) << c.text;
+    EXPECT_EQ(*usual, DateTime::FromCivil(c.civil)) << c.text;
+  }
+  for (const char* other : {"2023-05-01T10:20:30+02:00", "2023-05-01T10:20Z", "2023-05-01 10:20:30",
+                            "2023-05-01T10:20:30.Z", "2023-02-29T00:00:00Z", "2023-05-01T10:20:3xZ"}) {
+    EXPECT_FALSE(ParseUsualDateTime(other)) << other;
+  }
+  EXPECT_EQ(ParseDateTime("2023-05-01T12:20:30+02:00")->UnixSeconds(),
+            ParseUsualDateTime("2023-05-01T10:20:30Z")->UnixSeconds());
+}
+
 }  // namespace
 }  // namespace platform::openapi

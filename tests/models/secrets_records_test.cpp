@@ -60,6 +60,28 @@ TEST(SecretsRecords, RoundTrips) {
   }
 }
 
+// Strings without escapes are taken from the input as they stand, found by a scan for a
+// backslash in blocks of eight bytes: an escape at any place of a short or long value, and a
+// backslash just past a value's end, must all be seen right.
+TEST(SecretsRecords, EscapesAreFoundAtEveryPlaceOfAValue) {
+  for (std::size_t length = 1; length <= 19; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      std::string plain(length, 'v');
+      std::string json = plain;
+      std::string want = plain;
+      if (at < length) {
+        json.replace(at, 1, "\\n");
+        want[at] = '\n';
+      }
+      // The key after the value starts with a backslash escape, right past the closing quote.
+      auto p = platform::openapi::Decode<Secrets20221201Principal>(R"({"name":")" + json + R"(","\u0074ype":"t"})");
+      ASSERT_TRUE(p) << json;
+      EXPECT_EQ(p->Name, want) << json;
+      EXPECT_EQ(p->Type, "t") << json;
+    }
+  }
+}
+
 TEST(SecretsRecords, HtmlEscapingCanBeTurnedOff) {
   Secrets20221201Secret secret;
   secret.Name = "<a&b>";

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -54,6 +55,22 @@ void parseStatusLine(std::string_view line, Response& r) {
   r.status = fmt::format("{} {}", r.statusCode, reason);
 }
 
+// Room for the whole announced body and the spare bytes after it, so that the body is never
+// moved while it arrives (each move copies all of it and briefly holds it twice). The length
+// is the server's word only: beyond what an answer of this client can be, or when the room
+// cannot be had, the body grows as it comes, as without a length.
+void reserveBody(std::string_view length, std::string& body) {
+  constexpr std::size_t kMostReserved = std::size_t{256} << 20;
+  std::size_t n = 0;
+  auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), n);
+  if (ec != std::errc() || end != length.data() + length.size() || n > kMostReserved) return;
+  try {
+    body.reserve(body.size() + n + kBodySpare);
+  } catch (const std::bad_alloc&) {
+    // Growing as the bytes come is still possible.
+  }
+}
+
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto& r = static_cast<Received*>(user)->response;
   std::string_view line(data, size * count);
@@ -63,7 +80,9 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     parseStatusLine(line, r);
     r.body = std::move(body);
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-    r.header.Add(line.substr(0, colon), std::string(TrimSpace(line.substr(colon + 1))));
+    std::string value(TrimSpace(line.substr(colon + 1)));
+    if (EqualFold(line.substr(0, colon), "Content-Length")) reserveBody(value, r.body);
+    r.header.Add(line.substr(0, colon), std::move(value));
   }
   return size * count;
 }

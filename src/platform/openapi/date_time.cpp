@@ -172,6 +172,43 @@ bool isAcceptedForm(const Parsed& p) {
   return p.zone != Zone::Offset;  // hh:mm, alone or followed by Z
 }
 
+// Two digits at t[i], or -1.
+[[gnu::always_inline]] inline int twoDigits(std::string_view t, std::size_t i) {
+  auto a = static_cast<unsigned>(t[i] - '0');
+  auto b = static_cast<unsigned>(t[i + 1] - '0');
+  return a > 9 || b > 9 ? -1 : static_cast<int>(a * 10 + b);
+}
+
+// The form the services send almost always, date "T" time with seconds, an optional fraction
+// and Z, read at fixed places; nothing for any other text, which the general scanner then
+// reads (and may still accept). Whatever this accepts, the scanner accepts alike.
+std::optional<CivilTime> scanUsual(std::string_view t) {
+  if (t.size() < 20 || t.back() != 'Z' || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':') {
+    return std::nullopt;
+  }
+  int century = twoDigits(t, 0), yy = twoDigits(t, 2);
+  int month = twoDigits(t, 5), day = twoDigits(t, 8);
+  int hour = twoDigits(t, 11), minute = twoDigits(t, 14), second = twoDigits(t, 17);
+  if (century < 0 || yy < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
+      minute > 59 || second < 0 || second > 59) {
+    return std::nullopt;
+  }
+  CivilTime c{century * 100 + yy, month, day, hour, minute, second, 0, 0};
+  if (day > daysInMonth(c.year, month)) return std::nullopt;
+  const std::size_t zone = t.size() - 1;
+  if (zone == 19) return c;
+  if (t[19] != '.' || zone == 20) return std::nullopt;
+  std::int32_t nanos = 0;
+  for (std::size_t i = 20; i < zone; ++i) {
+    auto d = static_cast<unsigned>(t[i] - '0');
+    if (d > 9) return std::nullopt;
+    if (i < 29) nanos = nanos * 10 + static_cast<std::int32_t>(d);
+  }
+  for (std::size_t i = zone; i < 29; ++i) nanos *= 10;
+  c.nanos = nanos;
+  return c;
+}
+
 }  // namespace
 
 DateTime DateTime::FromUnix(std::int64_t seconds, std::int32_t nanos, std::int32_t offsetSeconds) {
@@ -213,11 +250,20 @@ CivilTime DateTime::Civil() const {
 
 Result<DateTime> ParseDateTime(std::string_view text) {
   if (text.empty()) return DateTime::FromUnix(0);
+  if (auto usual = ParseUsualDateTime(text)) return *usual;
   auto parsed = scan(text);
   if (!parsed || !isAcceptedForm(*parsed)) {
     return Fail(NewError(fmt::format("parsing time {}: not a valid date-time", Quote(text))));
   }
   return DateTime::FromCivil(parsed->civil);
+}
+
+std::optional<DateTime> ParseUsualDateTime(std::string_view text) {
+  auto c = scanUsual(text);
+  if (!c) return std::nullopt;
+  // The fields are in range and the offset is zero: no roll-over to work out.
+  std::int64_t days = daysFromCivil(c->year, c->month, c->day);
+  return DateTime::FromUnix(days * kSecondsPerDay + c->hour * 3600 + c->minute * 60 + c->second, c->nanos);
 }
 
 void AppendDateTime(std::string& out, const DateTime& value) {

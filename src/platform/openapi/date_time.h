@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,11 @@ class DateTime {
 // (digits past nanoseconds are dropped). A form without a zone is UTC. The empty text is
 // 1970-01-01T00:00:00Z. Anything else fails with a message that quotes the text.
 Result<DateTime> ParseDateTime(std::string_view text);
+
+// The form services send almost always (2023-05-01T10:20:30.123Z: seconds, an optional
+// fraction, Z), read at fixed places; nothing for any other text, which ParseDateTime then
+// decides on. Where it gives a value, ParseDateTime gives the same.
+std::optional<DateTime> ParseUsualDateTime(std::string_view text);
 
 // RFC 3339 with exactly three fractional digits (truncated) in the value's own offset, Z when
 // the offset is zero: 2023-05-01T10:20:30.000Z, 2023-05-01T12:20:30.000+02:00.

@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <cstring>
+
 #include "platform/json/value.h"
 #include "platform/openapi/ondemand_reader.h"
 
@@ -22,6 +24,36 @@ const FieldOps* findField(const TableOps& table, std::string_view key, std::size
     }
   }
   return nullptr;
+}
+
+// Whether the key text between its quotes, starting at raw, is exactly want (which holds no
+// quote). The input is padded, so a short want may be compared as a block even where the key
+// ends sooner; a long one is compared byte by byte, which stops at the key's closing quote.
+bool rawKeyIs(const char* raw, std::string_view want) {
+  if (want.size() < kInputPadding) return std::memcmp(raw, want.data(), want.size()) == 0 && raw[want.size()] == '"';
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    if (raw[i] != want[i]) return false;
+  }
+  return raw[want.size()] == '"';
+}
+
+// The field of the key at raw: first the one expected next, compared in place (the usual
+// case), then any other by its unescaped key. Gives the key's text through key.
+Result<const FieldOps*> fieldOf(od::field& field, const TableOps& table, std::size_t& next, std::string_view& key) {
+  const std::size_t n = table.fields.size();
+  const char* raw = field.key().raw();
+  if (next < n && rawKeyIs(raw, table.fields[next].key)) {
+    const FieldOps* f = &table.fields[next];
+    key = f->key;
+    next = next + 1 < n ? next + 1 : 0;
+    return f;
+  }
+  if (auto plain = plainKey(field.key())) {
+    key = *plain;
+  } else if (auto code = field.unescaped_key().get(key)) {
+    return Fail(invalid(code));
+  }
+  return findField(table, key, next);
 }
 
 }  // namespace
@@ -62,13 +94,23 @@ Error skipValue(od::value& v, int depth) {
 Error readFields(od::object& obj, void* record, const TableOps& table, int depth) {
   if (depth > kMaxDepth) return invalid(simdjson::DEPTH_ERROR);
   std::size_t next = 0;
-  return forEachMember(obj, [&](std::string_view key, od::value& value) {
-    const FieldOps* f = findField(table, key, next);
-    if (!f) return skipValue(value, depth + 1);
-    JsonIn in = JsonInAccess::Blank();
-    JsonInAccess::Set(in, value, depth + 1);
-    return f->decode(record, in);
-  });
+  JsonIn in = JsonInAccess::Blank();
+  for (auto member : obj) {
+    od::field field;
+    if (auto code = std::move(member).get(field)) return invalid(code);
+    std::string_view key;
+    auto f = fieldOf(field, table, next, key);
+    if (!f) return f.error();
+    Error err;
+    if (*f) {
+      JsonInAccess::Set(in, field.value(), depth + 1);
+      err = (*f)->decode(record, in);
+    } else {
+      err = skipValue(field.value(), depth + 1);
+    }
+    if (err) return atPath(err, key);
+  }
+  return {};
 }
 
 }  // namespace decoding

@@ -41,7 +41,12 @@ Result<bool> JsonIn::TakeNull() {
 Error JsonIn::ReadString(std::string& out) {
   od::value& v = JsonInAccess::Value(*this);
   if (auto plain = plainString(v)) {
-    out.assign(plain->data(), plain->size());
+    // Records are fresh, so the target is mostly empty: appending to it is the short way.
+    if (out.empty()) {
+      out.append(plain->data(), plain->size());
+    } else {
+      out.assign(plain->data(), plain->size());
+    }
     return {};
   }
   auto isString = present(v, od::json_type::string, "a string");
@@ -80,6 +85,10 @@ Error JsonIn::ReadDateTime(DateTime& out) {
     auto isString = present(v, od::json_type::string, "a date-time string");
     if (!isString || !*isString) return isString ? Error{} : isString.error();
     if (auto code = v.get_string().get(s)) return invalid(code);
+  }
+  if (auto usual = ParseUsualDateTime(s)) {
+    out = *usual;
+    return {};
   }
   auto parsed = ParseDateTime(s);
   if (!parsed) return problem(parsed.error().Text());

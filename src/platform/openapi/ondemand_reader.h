@@ -7,6 +7,9 @@
 #include <fmt/format.h>
 #include <simdjson.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -138,6 +141,27 @@ Error forEachMember(Object& obj, OnMember&& onMember) {
   return {};
 }
 
+// Whether s, which lies in a padded input, holds a backslash. Eight bytes at a time: the words
+// may reach up to seven bytes past s into the input or its padding, and bytes past s are
+// masked off. (In a word, a zero byte of w ^ '\\'... can only make bytes above it look like
+// zeros too, so the lowest flagged byte is always a true one.)
+inline bool hasBackslash(std::string_view s) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return s.find('\\') != std::string_view::npos;
+  } else {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    for (std::size_t i = 0; i < s.size(); i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, sizeof w);
+      const std::uint64_t x = w ^ (kOnes * '\\');
+      std::uint64_t flagged = (x - kOnes) & ~x & (kOnes * 0x80);
+      if (s.size() - i < 8) flagged &= (std::uint64_t{1} << (8 * (s.size() - i))) - 1;
+      if (flagged != 0) return true;
+    }
+    return false;
+  }
+}
+
 inline bool isJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
 // The contents of a string value that holds no escape, read from the input without copying;
@@ -150,7 +174,7 @@ inline std::optional<std::string_view> plainString(od::value& v) {
   while (end > 1 && isJsonSpace(token[end - 1])) --end;
   if (end < 2 || token[end - 1] != '"') return std::nullopt;
   std::string_view contents = token.substr(1, end - 2);
-  if (contents.find('\\') != std::string_view::npos) return std::nullopt;
+  if (hasBackslash(contents)) return std::nullopt;
   return contents;
 }
 

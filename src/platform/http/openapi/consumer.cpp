@@ -13,6 +13,10 @@ class JsonStreamConsumer final : public Consumer {
     // Like a stream decoder: the first value counts, whatever follows it is not looked at.
     return decode(body.substr(0, json::FirstValueLength(body)));
   }
+  Error ConsumeFirst(std::string_view body, const JsonDecodeFunc& decodeFirst) const override {
+    if (TrimSpace(body).empty()) return {};
+    return decodeFirst(body);
+  }
 };
 
 }  // namespace

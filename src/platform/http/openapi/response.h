@@ -36,6 +36,12 @@ class Consumer {
   // Hands the body's document to decode. An empty (or all white space) body is no error and
   // decode is not called; a body that holds no complete value fails with the decoder's error.
   virtual Error Consume(std::string_view body, const JsonDecodeFunc& decode) const = 0;
+  // Like Consume, for a decoder that reads the first JSON value of its text itself and ignores
+  // what follows it: such a decoder may be handed the whole body, which spares a pass over it
+  // to find where the first value ends. By default it is handed what Consume hands on.
+  virtual Error ConsumeFirst(std::string_view body, const JsonDecodeFunc& decodeFirst) const {
+    return Consume(body, decodeFirst);
+  }
 };
 
 // The JSON decoder: it takes the first JSON value of the body and ignores what follows it.

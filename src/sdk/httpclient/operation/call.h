@@ -30,13 +30,14 @@ inline constexpr std::string_view kUnexpectedSuccess =
 static_assert(platform::http::kBodySpare >= platform::openapi::kInputPadding);
 
 // Decodes the first JSON value of the answer's body into a fresh record (an empty body leaves
-// it empty); a body with spare capacity is decoded in place.
+// it empty); a body with spare capacity is decoded in place. The decoder finds the end of the
+// first value itself, in the same pass that reads it.
 template <platform::openapi::Model R>
 platform::Error DecodePayload(const platform::http::openapi::Consumer& consumer,
                               const platform::http::openapi::ClientResponse& response, std::shared_ptr<R>& out) {
   out = std::make_shared<R>();
-  const platform::openapi::DecodeOptions options{.paddedInput = response.BodyHasSpare()};
-  return consumer.Consume(response.Body(), [&out, &options](std::string_view json) {
+  const platform::openapi::DecodeOptions options{.allowTrailing = true, .paddedInput = response.BodyHasSpare()};
+  return consumer.ConsumeFirst(response.Body(), [&out, &options](std::string_view json) {
     return platform::openapi::DecodeInto(json, *out, options);
   });
 }
