@@ -4,13 +4,13 @@
 // concurrent cache writes of different records are covered in tests/auth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <latch>
 #include <set>
-#include <algorithm>
-#include <iostream>
 #include <string>
 #include <thread>
 
@@ -53,7 +53,8 @@ std::vector<std::string> entries(const std::string& dir) {
 // Two organizations whose IDs differ much in length, so that a mix of the two files is neither.
 const std::string kLong(120, 'x');
 const std::string kSeed = R"({"organizations":[{"id":"o","name":"Short","projects":[{"id":"p","name":"P"}]},)"
-                          R"({"id":"org-)" + kLong + R"(","name":"Long","projects":[{"id":"proj-)" + kLong +
+                          R"({"id":"org-)" +
+                          kLong + R"(","name":"Long","projects":[{"id":"proj-)" + kLong +
                           R"(","name":"Q","apps":[{"name":"app-)" + kLong + R"("}]}]}]})";
 
 TEST(ConcurrentWrites, TwoConfigWritesLeaveOneWholeFile) {
@@ -66,15 +67,18 @@ TEST(ConcurrentWrites, TwoConfigWritesLeaveOneWholeFile) {
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
     fs::remove(file);
-    auto [a, b] = together([&] { return s.Run({"config", "-o", "o", "-p", "p", "-a", ""}); },
-                           [&] {
-                             return s.Run({"config", "-o", "org-" + kLong, "-p", "proj-" + kLong, "-a",
-                                           "app-" + kLong});
-                           });
+    auto [a, b] = together(
+        [&] {
+          return s.Run({"config", "-o", "o", "-p", "p", "-a", ""});
+        },
+        [&] {
+          return s.Run({"config", "-o", "org-" + kLong, "-p", "proj-" + kLong, "-a", "app-" + kLong});
+        });
     EXPECT_EQ(a.status, 0) << a.out;
     EXPECT_EQ(a.out, "App Name: \nProject ID: p\nOrganization ID: o\n");
     EXPECT_EQ(b.status, 0) << b.out;
-    EXPECT_EQ(b.out, "App Name: app-" + kLong + "\nProject ID: proj-" + kLong + "\nOrganization ID: org-" + kLong + "\n");
+    EXPECT_EQ(b.out,
+              "App Name: app-" + kLong + "\nProject ID: proj-" + kLong + "\nOrganization ID: org-" + kLong + "\n");
     const std::string got = ReadAll(file);
     EXPECT_TRUE(got == shortFile || got == longFile) << got;
     seen.insert(got);
@@ -121,7 +125,10 @@ TEST(ConcurrentWrites, TwoLogoutsLeaveOneWholeLoggedOutCache) {
     ASSERT_TRUE(loggedOutAt) << got;
     EXPECT_GE(*loggedOutAt, start - std::chrono::seconds(1));
     EXPECT_LE(*loggedOutAt, end + std::chrono::seconds(1));
-    EXPECT_EQ(got, sdk::auth::cacheToJson({.AccessToken = "", .RefreshToken = "", .AccessTokenExpiry = *loggedOutAt, .SessionExpiry = before->SessionExpiry}));
+    EXPECT_EQ(got, sdk::auth::cacheToJson({.AccessToken = "",
+                                           .RefreshToken = "",
+                                           .AccessTokenExpiry = *loggedOutAt,
+                                           .SessionExpiry = before->SessionExpiry}));
     EXPECT_EQ(entries(dir), std::vector<std::string>{"credentials.json"});
   }
 }

@@ -27,7 +27,7 @@ struct Case {
   std::function<void(QelSandbox&)> plant;  // puts the bad input in place
   std::string message;                     // after "Error loading configuration: "
   std::vector<std::string> env = {};
-  bool unprivileged = false;               // run bound by file permissions
+  bool unprivileged = false;  // run bound by file permissions
 };
 
 std::function<void(QelSandbox&)> local(std::string bytes) {
@@ -54,7 +54,9 @@ std::vector<Case> cases() {
       {"invalid UTF-8 in a text", local("{\"project_id\":\"\xff\xfe\"}"), "invalid JSON: The input is not valid UTF-8"},
       {"raw control character in a text", local(std::string("{\"project_id\":\"a\0b\"}", 20)),
        "invalid JSON: Within strings, some characters must be escaped, we found unescaped characters"},
-      {"garbage before the object", local("x{}"), "invalid JSON: " + std::string("The JSON document has an improper structure: missing or superfluous commas, braces, missing keys, etc.")},
+      {"garbage before the object", local("x{}"),
+       "invalid JSON: " + std::string("The JSON document has an improper structure: missing or superfluous commas, "
+                                      "braces, missing keys, etc.")},
       {"content after the object", local("{} {}"), "invalid JSON: unexpected content after the top-level value"},
       {"a directory", [](QelSandbox& box) { fs::create_directory(box.work() + "/.qel.json"); },
        "read .qel.json: is a directory"},
@@ -63,20 +65,25 @@ std::vector<Case> cases() {
          writeBytes(box.work() + "/.qel.json", "{}");
          fs::permissions(box.work() + "/.qel.json", fs::perms::none);
        },
-       "open .qel.json: permission denied", {}, true},
+       "open .qel.json: permission denied",
+       {},
+       true},
       {"a directory with no search permission on the path",
        [](QelSandbox& box) {
          fs::create_directory(box.home() + "/locked");
          writeBytes(box.home() + "/locked/q.json", "{}");
          fs::permissions(box.home() + "/locked", fs::perms::none);
        },
-       "open LOCKED/q.json: permission denied", {"QEL_CONFIG_PATH=LOCKED/q.json"}, true},
+       "open LOCKED/q.json: permission denied",
+       {"QEL_CONFIG_PATH=LOCKED/q.json"},
+       true},
       {"a symbolic link loop named by QEL_CONFIG_PATH",
        [](QelSandbox& box) {
          fs::create_symlink(box.home() + "/b.json", box.home() + "/a.json");
          fs::create_symlink(box.home() + "/a.json", box.home() + "/b.json");
        },
-       "open HOME/a.json: too many levels of symbolic links", {"QEL_CONFIG_PATH=HOME/a.json"}},
+       "open HOME/a.json: too many levels of symbolic links",
+       {"QEL_CONFIG_PATH=HOME/a.json"}},
       // A loop in the working directory has no status, so it is not the local file: the home
       // file is read instead (here a directory, so that the message names it).
       {"a symbolic link loop in the working directory",
@@ -108,9 +115,14 @@ std::string snapshot(const std::string& dir) {
 }
 
 TEST(BadConfigurationFile, StopsEveryCommandWithItsCause) {
-  if (!CanRunUnprivileged()) GTEST_SKIP() << kSetpriv << " is missing: an unreadable file cannot be made";
+  const bool canDrop = CanRunUnprivileged();
+  int skipped = 0;
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
+    if (c.unprivileged && !canDrop) {
+      ++skipped;
+      continue;
+    }
     QelSandbox box;
     c.plant(box);
     std::vector<std::string> env;
@@ -124,6 +136,9 @@ TEST(BadConfigurationFile, StopsEveryCommandWithItsCause) {
     }
     EXPECT_EQ(snapshot(box.home()) + snapshot(box.work()), before);
   }
+  if (skipped > 0)
+    GTEST_SKIP() << skipped << " case(s) need " << kSetpriv
+                 << " to drop the file-permission override: an unreadable file cannot be made";
 }
 
 }  // namespace

@@ -81,9 +81,14 @@ std::string state(const std::string& cache) {
 }
 
 TEST(BadCredentialCache, IsNoLoginAndLogoutNamesTheCause) {
-  if (!CanRunUnprivileged()) GTEST_SKIP() << kSetpriv << " is missing: an unreadable file cannot be made";
+  const bool canDrop = CanRunUnprivileged();
+  int skipped = 0;
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
+    if (c.unprivileged && !canDrop) {
+      ++skipped;
+      continue;
+    }
     LoggedInSandbox s;
     const std::string cache = s.box().home() + "/.config/yrt/credentials.json";
     fs::remove(cache);
@@ -103,6 +108,9 @@ TEST(BadCredentialCache, IsNoLoginAndLogoutNamesTheCause) {
     EXPECT_EQ(logout.err, "");
     EXPECT_EQ(state(cache), before);
   }
+  if (skipped > 0)
+    GTEST_SKIP() << skipped << " case(s) need " << kSetpriv
+                 << " to drop the file-permission override: an unreadable file cannot be made";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // that are accepted are run through to what the command then does.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -54,21 +55,23 @@ std::vector<Rejected> rejected() {
   std::vector<Rejected> out;
   for (const char* variable : {"YRT_API_TLS", "YRT_AUTH_TLS", "YRT_SCADA_TLS"}) {
     for (const char* value : {"", "Disabled", "INSECURE", "true", " disabled"}) {
-      out.push_back({std::string(variable) + "=" + value,
-                     kOption + "failed to configure TLS based on environment variable " + variable +
-                         ": invalid TLS setting value: \"" + value + "\""});
+      out.push_back(
+          {std::string(variable) + "=" + value, kOption + "failed to configure TLS based on environment variable " +
+                                                    variable + ": invalid TLS setting value: \"" + value + "\""});
     }
   }
   const std::vector<Rejected> more = {
-      {"YRT_AUTH_URL=https://[::1", kOption + "failed to parse environment variable YRT_AUTH_URL: failed to parse auth URL: "
-                                      "parse \"https://[::1\": missing ']' in host"},
-      {"YRT_AUTH_URL=https://host:port", kOption + "failed to parse environment variable YRT_AUTH_URL: failed to parse auth "
-                                            "URL: parse \"https://host:port\": invalid port \":port\" after host"},
+      {"YRT_AUTH_URL=https://[::1", kOption +
+                                        "failed to parse environment variable YRT_AUTH_URL: failed to parse auth URL: "
+                                        "parse \"https://[::1\": missing ']' in host"},
+      {"YRT_AUTH_URL=https://host:port", kOption +
+                                             "failed to parse environment variable YRT_AUTH_URL: failed to parse auth "
+                                             "URL: parse \"https://host:port\": invalid port \":port\" after host"},
       {"YRT_AUTH_URL=auth.example", kInvalid + "the auth URL has to be non-empty"},
       {"YRT_AUTH_URL=", kInvalid + "the auth URL has to be non-empty"},
       {"YRT_AUTH_URL=http://127.0.0.1:1", kInvalid + "the auth URL has to use https at its scheme"},
       {"YRT_PORTAL_URL=https://%zz", kOption + "failed to parse environment variable YRT_PORTAL_URL: failed to parse "
-                                        "portal URL: parse \"https://%zz\": invalid URL escape \"%zz\""},
+                                               "portal URL: parse \"https://%zz\": invalid URL escape \"%zz\""},
       {"YRT_PORTAL_URL=portal", kInvalid + "the portal URL has to be non-empty"},
       {"YRT_API_ADDRESS=", kInvalid + "the API address has to be non-empty"},
       {"YRT_SCADA_ADDRESS=", kInvalid + "the SCADA address has to be non-empty"},
@@ -163,6 +166,27 @@ TEST(BadEnvironment, AcceptedSettingsRunThrough) {
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_TRUE(matches(r.out, c.out.empty() ? plain.out : fill(c.out, s))) << r.out;
     EXPECT_EQ(r.err, "");
+  }
+}
+
+// Without a cached login, `login` would start the browser login; a configuration that is not
+// valid stops it first, so no browser is sent to a plain-HTTP or host-less identity provider.
+TEST(BadEnvironment, AnInvalidConfigurationStartsNoBrowserLogin) {
+  LoggedInSandbox s;
+  std::filesystem::remove(s.box().home() + "/.config/yrt/credentials.json");
+  const std::vector<Rejected> cases = {
+      {"YRT_AUTH_URL=http://127.0.0.1:1", kInvalid + "the auth URL has to use https at its scheme"},
+      {"YRT_AUTH_URL=auth.example", kInvalid + "the auth URL has to be non-empty"},
+      {"YRT_PORTAL_URL=portal", kInvalid + "the portal URL has to be non-empty"},
+      {"YRT_API_ADDRESS=", kInvalid + "the API address has to be non-empty"},
+  };
+  for (const Rejected& c : cases) {
+    SCOPED_TRACE(c.setting);
+    ScopedSetting setting(s.box(), c.setting);
+    auto login = s.Run({"login"});
+    EXPECT_EQ(login.status, 1);
+    EXPECT_EQ(login.out, kLoginFailed + c.cause + "\n");
+    EXPECT_FALSE(std::filesystem::exists(s.box().home() + "/.config/yrt/credentials.json"));
   }
 }
 

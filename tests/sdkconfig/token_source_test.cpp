@@ -162,7 +162,6 @@ TEST_F(TokenSourceFixture, ConcurrentCallersShareOneGrant) {
   EXPECT_EQ(idp.Requests().size(), 1u);
 }
 
-
 // A login whose access token has expired, asked by many at once: one refresh grant renews it for
 // all of them.
 TEST_F(TokenSourceFixture, ConcurrentCallersOfAnExpiredLoginShareOneRefreshGrant) {
