@@ -59,6 +59,23 @@ TEST(JsonValue, RejectsMalformedInput) {
   EXPECT_EQ(Parse("").error().Text(), "unexpected end of JSON input");
 }
 
+// Content after the first value is reported only when that value itself parsed: garbage before
+// an object is the document's own fault.
+TEST(JsonValue, GarbageBeforeAValueIsNotTrailingContent) {
+  const std::string trailing = "invalid JSON: unexpected content after the top-level value";
+  for (const char* text : {"x{}", "\xef\xbb\xbf{}", "nul {}"}) {
+    auto v = Parse(text);
+    ASSERT_FALSE(v) << text;
+    EXPECT_NE(v.error().Text(), trailing) << text;
+    EXPECT_TRUE(v.error().Text().starts_with("invalid JSON: ")) << text << ": " << v.error().Text();
+  }
+  for (const char* text : {"{} x", "{}{}", "1 2", "null x"}) {
+    auto v = Parse(text);
+    ASSERT_FALSE(v) << text;
+    EXPECT_EQ(v.error().Text(), trailing) << text;
+  }
+}
+
 TEST(JsonValue, TrailingContentAllowedOnRequest) {
   auto v = Parse("{\"a\":1} trailing", {.allowTrailing = true});
   ASSERT_TRUE(v);

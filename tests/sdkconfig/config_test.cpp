@@ -184,8 +184,8 @@ TEST(NewYRTConfig, FailuresCarryTheirWholeChain) {
   struct Case {
     const char* name;
     std::vector<std::string> env;
-    std::string want;  // a prefix when it ends in "…"
-    bool sessionAsked;
+    std::string want;   // a prefix when it ends in "…"
+    bool sessionAsked;  // an invalid configuration asks none
   };
   const Case cases[] = {
       {"TLS values are case-sensitive",
@@ -211,36 +211,36 @@ TEST(NewYRTConfig, FailuresCarryTheirWholeChain) {
       {"bare word as auth URL",
        {"YRT_AUTH_URL=word"},
        "the configuration is not valid: the auth URL has to be non-empty",
-       true},
+       false},
       {"plain HTTP auth URL",
        {"YRT_AUTH_URL=http://idp.test"},
        "the configuration is not valid: the auth URL has to use https at its scheme",
-       true},
+       false},
       {"empty client ID with a secret",
        {"YRT_CLIENT_ID=", "YRT_CLIENT_SECRET=sec"},
        "the configuration is not valid: both client ID and secret must be provided",
-       true},
+       false},
       {"profile with one empty ID",
        {"YRT_ORGANIZATION_ID=", "YRT_PROJECT_ID=p"},
        "the configuration is not valid: when setting a user profile, both organization ID and project ID must be "
        "provided",
-       true},
+       false},
       {"no OAuth client ID",
        {"YRT_OAUTH_CLIENT_ID="},
        "the configuration is not valid: either client credentials or oauth2 client ID must be provided",
-       true},
+       false},
       {"empty API address",
        {"YRT_API_ADDRESS="},
        "the configuration is not valid: the API address has to be non-empty",
-       true},
+       false},
       {"empty SCADA address",
        {"YRT_SCADA_ADDRESS="},
        "the configuration is not valid: the SCADA address has to be non-empty",
-       true},
+       false},
       {"portal URL without host",
        {"YRT_PORTAL_URL=https://"},
        "the configuration is not valid: the portal URL has to be non-empty",
-       true},
+       false},
   };
   for (const auto& c : cases) {
     Build b;
@@ -257,7 +257,7 @@ TEST(NewYRTConfig, FailuresCarryTheirWholeChain) {
     } else {
       EXPECT_EQ(got, c.want) << c.name;
     }
-    EXPECT_EQ(b.SessionCalls(), c.sessionAsked ? 1 : 0) << c.name << ": the session is asked before validation";
+    EXPECT_EQ(b.SessionCalls(), c.sessionAsked ? 1 : 0) << c.name << ": an invalid configuration asks no session";
   }
 }
 

@@ -162,5 +162,34 @@ TEST_F(TokenSourceFixture, ConcurrentCallersShareOneGrant) {
   EXPECT_EQ(idp.Requests().size(), 1u);
 }
 
+// A login whose access token has expired, asked by many at once: one refresh grant renews it for
+// all of them.
+TEST_F(TokenSourceFixture, ConcurrentCallersOfAnExpiredLoginShareOneRefreshGrant) {
+  TokenEndpoint fresh(qel::authtest::PublicClient());
+  Dependencies deps;
+  deps.env = &env;
+  const Token expired{"old.access.token", "", "r0", platform::oauth2::Clock::now() - 1min};
+  deps.newSession = [expired](bool) { return std::make_shared<FixedSession>(expired); };
+  auto config = NewYRTConfig(
+      {WithAuth(fresh.BaseURL(), platform::http::TlsSettings{false, fresh.CaFile(), ""}), WithOAuth2ClientID("cli")},
+      deps);
+  ASSERT_TRUE(config) << config.error().Text();
+  constexpr int kCallers = 32;
+  std::vector<std::string> got(kCallers);
+  {
+    std::vector<std::jthread> callers;
+    for (int i = 0; i < kCallers; ++i) {
+      callers.emplace_back([&, i] {
+        auto t = (*config)->Token();
+        got[i] = t ? t->accessToken : t.error().Text();
+      });
+    }
+  }
+  for (const auto& g : got) EXPECT_EQ(g, "h.p.s1");
+  auto seen = fresh.Requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Form("grant_type"), "refresh_token");
+}
+
 }  // namespace
 }  // namespace sdk::config

@@ -279,12 +279,14 @@ Result<Value> Parse(std::string_view text, ParseOptions options) {
     rest = TrimSpace(text.substr(n));
     text = text.substr(0, n);
   }
-  if (!rest.empty()) return Fail(NewError("invalid JSON: unexpected content after the top-level value"));
   simdjson::padded_string padded(text);
   od::parser parser;
   od::document doc;
   if (auto err = parser.iterate(padded).get(doc)) return Fail(simdError(err));
   auto value = convert(doc, 0);
+  // Only a value that parsed can have content after it: garbage at the start is the value's own
+  // error, not a trailing one.
+  if (value && !rest.empty()) return Fail(NewError("invalid JSON: unexpected content after the top-level value"));
   return value;
 }
 

@@ -99,8 +99,10 @@ platform::Result<std::unique_ptr<YRTConfig>> NewYRTConfig(std::vector<Option> op
   if (c->suppressLogging) platform::log::Discard();
   if (c->noBrowserLogin) c->session = newSession(deps, true);
   c->tokenClient = newTokenClient(*c);
-  if (Error err = chooseTokenSource(*c)) return Fail(err);
+  // Checked before the session is asked: an invalid configuration must not run a browser login
+  // (against a plain-HTTP or host-less identity provider) whose tokens it would then discard.
   if (Error err = validate(*c)) return Fail(Wrap("the configuration is not valid: %w", err));
+  if (Error err = chooseTokenSource(*c)) return Fail(err);
   return std::unique_ptr<YRTConfig>(std::move(c));
 }
 
