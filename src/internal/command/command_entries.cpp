@@ -44,7 +44,8 @@ constexpr std::pair<std::string_view, std::string_view> kManualNotes[] = {
      "dotenv writes NAME='value' for a .env file (double quotes with backslash escapes for a value that "
      "holds a single quote, a backslash or a carriage return); shell writes export NAME='value', each "
      "single quote as '\\'', for eval or source. A name that cannot be a variable name (one with . or -, "
-     "say) is left out with a warning on standard error; the status stays 0."},
+     "say), and for dotenv a value that needs the double quotes and ends in a backslash, is left out "
+     "with a warning on standard error; the status stays 0."},
     {"secrets create",
      "With a single secret_name argument that holds no =, and standard input not a terminal, the value "
      "is what standard input holds, read to its end, without one final line end: printf %s \"$TOKEN\" | "
