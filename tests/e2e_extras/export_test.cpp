@@ -93,8 +93,8 @@ TEST_F(Export, LinesAreQuotedLiterally) {
   EXPECT_EQ(r.status, 0);
   // In the service's order (sorted by name), API_KEY at the place of the later api_key.
   EXPECT_TRUE(r.out.starts_with("export API_KEY='lower'\nexport BACKSLASH=")) << r.out;
-  for (const std::string line : {R"(export EQUALS='k=v==w=')",
-                                 R"(export QUOTES='it'\''s "double" and '\''single'\'' '\'''\''')"}) {
+  for (const std::string line :
+       {R"(export EQUALS='k=v==w=')", R"(export QUOTES='it'\''s "double" and '\''single'\'' '\'''\''')"}) {
     EXPECT_NE(r.out.find("\n" + line + "\n"), std::string::npos) << line << " in\n" << r.out;
   }
   r = s.Run({"secrets", "-a", "web", "-f", "dotenv"});

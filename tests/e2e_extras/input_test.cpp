@@ -64,7 +64,8 @@ TEST_F(ValueFromInput, AnArgumentWithTheValueOrAnEmptyInputAsToday) {
 
 TEST_F(ValueFromInput, RefusesLargeOrNonUtf8InputWithoutARequest) {
   // qel stops reading past the bound; the rest of the input meets a closed pipe.
-  struct sigaction ignore {}, old{};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &old);
   struct Case {

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <istream>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
