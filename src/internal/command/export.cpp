@@ -32,8 +32,8 @@ std::string shellQuoted(std::string_view value) {
 std::optional<std::string> dotenvQuoted(std::string_view value) {
   if (value.find_first_of("'\\\r") == std::string_view::npos) return "'" + std::string(value) + "'";
   if (value.ends_with('\\')) return std::nullopt;
-  // Double quotes: the form in which every loader turns the escapes back into the characters;
-  // a line feed is escaped too, as a carriage return must be.
+  // Double quotes, whose escapes the loaders decode; a line feed is escaped too, as a carriage
+  // return must be (a file read as text turns a bare one into a line feed).
   std::string out = "\"";
   for (char ch : value) {
     switch (ch) {

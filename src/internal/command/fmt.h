@@ -49,8 +49,8 @@ class Displayer {
 // Renders d in the format named by output (matched without regard to case): "json" as compact
 // JSON through the output channel, "table" or the empty name as the human form; any other name
 // warns "The output format %s is not supported" with the name as given, then prints the human
-// form; a result's own form (PrintAs) comes before that warning. Returns the exit status: 1 only when the JSON encoding
-// fails.
+// form; a result's own form (PrintAs) comes before that warning. Returns the exit status: 1
+// only when the JSON encoding fails.
 int displayOutput(std::string_view output, const Displayer& d);
 
 // The four table kinds and their columns.

@@ -40,6 +40,7 @@ class secretsExportResp final : public Resp<std::shared_ptr<models::Secrets20221
                     std::ostream& diagnostics)
       : Resp(std::move(answer), screen), diagnostics_(diagnostics) {}
   platform::Error Payload(platform::json::Writer& w) const override { return encode(w, payload->Secrets); }
+  // Made for an export format only, so the human form is never asked for.
   void Print() const override {}
   bool PrintAs(std::string_view format) const override {
     const std::optional<ExportForm> form = exportFormNamed(format);
