@@ -150,6 +150,16 @@ std::string_view TrimSpace(std::string_view s) {
   return s;
 }
 
+bool ValidUtf8(std::string_view s) {
+  char32_t cp = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = DecodeRune(s, i, cp);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
 std::size_t CodePointCount(std::string_view s) {
   std::size_t n = 0;
   char32_t cp = 0;

@@ -27,6 +27,9 @@ std::string_view TrimSpace(std::string_view s);
 // in cp, or 0 when the bytes there are not valid UTF-8 (overlong forms and surrogates included).
 std::size_t DecodeRune(std::string_view s, std::size_t i, char32_t& cp);
 
+// Whether s is valid UTF-8 throughout.
+bool ValidUtf8(std::string_view s);
+
 // Number of Unicode code points in UTF-8 text (an invalid byte counts as one).
 std::size_t CodePointCount(std::string_view s);
 

@@ -48,6 +48,8 @@ TEST(ManPage, DescribesEveryCommandAndFlagOfTheTable) {
     std::size_t end = page.find("\n   qel ", start + heading.size());
     std::string section = page.substr(start, end - start);
     EXPECT_NE(oneLine(section).find(std::string(entry.synopsis)), std::string::npos) << entry.name;
+    // The manual's own note, filled but with every character as written.
+    EXPECT_NE(oneLine(section).find(oneLine(std::string(entry.manual))), std::string::npos) << entry.name;
     for (command::Flag flag : entry.pattern.flags) {
       const command::FlagName& name = command::NameOf(flag);
       std::string term = name.shortName.empty() ? "" : "-" + std::string(name.shortName) + ", ";

@@ -33,6 +33,7 @@ std::string flagItem(const FlagDoc& flag) {
 std::string commandSection(const CommandDoc& command) {
   std::string out = ".SS " + bold("qel " + command.name) + "\n" + Roff(command.synopsis) + ".\n.PP\n";
   out += RoffVerbatim(command.usage);
+  if (!command.manual.empty()) out += ".PP\n" + Roff(command.manual) + "\n";
   if (!command.flags.empty()) out += ".PP\nFlags:\n.RS\n";
   for (const FlagDoc& flag : command.flags) out += flagItem(flag);
   if (!command.flags.empty()) out += ".RE\n";

@@ -35,7 +35,8 @@ std::string withoutOptions(const std::string& help) {
 }
 
 CommandDoc docOf(const CommandEntry& entry) {
-  CommandDoc doc{std::string(entry.name), std::string(entry.synopsis), withoutOptions(entry.help), {}};
+  CommandDoc doc{
+      std::string(entry.name), std::string(entry.synopsis), withoutOptions(entry.help), {}, std::string(entry.manual)};
   for (qel::command::Flag flag : entry.pattern.flags) {
     const FlagName& name = qel::command::NameOf(flag);
     FlagDoc f{std::string(name.name), std::string(name.shortName), name.takesValue, {}, helpFor(entry.help, name)};

@@ -20,6 +20,7 @@ struct CommandDoc {
   std::string synopsis;
   std::string usage;
   std::vector<FlagDoc> flags;
+  std::string manual;  // what the manual page adds to the usage text; may be empty
 };
 
 // The commands of qel's table, in name order.

@@ -83,6 +83,8 @@ struct CommandEntry {
   std::string_view synopsis;
   std::string help;
   Pattern pattern;
+  // What the manual page says beyond the usage text; empty: nothing.
+  std::string_view manual = {};
 };
 
 // The entries of all commands of the table, in name order.

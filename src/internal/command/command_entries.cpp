@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "internal/command/command.h"
 #include "internal/command/help_lines.h"
@@ -34,6 +35,30 @@ Pattern serviceOne(std::string_view name, std::vector<Flag> flags, bool echo) {
 Pattern noFlags(std::string_view name) {
   return {.flagSetName = name, .flags = {}, .positional = Positional::None, .echoParseError = true};
 }
+
+// The manual page's notes: what some commands do that their usage texts leave unsaid.
+constexpr std::pair<std::string_view, std::string_view> kManualNotes[] = {
+    {"secrets",
+     "With -f dotenv or -f shell (in any case) the values are fetched too, and each secret becomes one "
+     "line, named as run names it in the environment (upper-cased; of two equal names the later wins). "
+     "dotenv writes NAME='value' for a .env file (double quotes with backslash escapes for a value that "
+     "holds a single quote, a backslash or a carriage return); shell writes export NAME='value', each "
+     "single quote as '\\'', for eval or source. A name that cannot be a variable name (one with . or -, "
+     "say), and for dotenv a value that needs the double quotes and ends in a backslash, is left out "
+     "with a warning on standard error; the status stays 0."},
+    {"secrets create",
+     "With a single secret_name argument that holds no =, and standard input not a terminal, the value "
+     "is what standard input holds, read to its end, without one final line end: printf %s \"$TOKEN\" | "
+     "qel secrets create API_TOKEN. Empty input gives the empty value. More than 1 MiB, or input that is "
+     "not UTF-8, is refused with status 1 before any request is sent."},
+    {"secrets update",
+     "As secrets create, the value can come from standard input: qel secrets update TLS_KEY < key.pem."},
+    {"run",
+     "Instead of --command, the program and its arguments can follow an explicit --: qel run -a web -- "
+     "node \"my app.js\" --port 3000. They reach the program exactly as the shell gave them, where "
+     "--command splits at every single space. Arguments without the --, or together with --command, "
+     "print the usage text, status 1."},
+};
 
 std::vector<CommandEntry> buildEntries() {
   std::vector<CommandEntry> entries;
@@ -178,6 +203,11 @@ std::vector<CommandEntry> buildEntries() {
       "Usage: qel version\n\n  Prints the version of this CLI, the commit it was built from and the toolchain version.",
       {.flagSetName = "version"});
 
+  for (CommandEntry& entry : entries) {
+    for (const auto& [name, note] : kManualNotes) {
+      if (entry.name == name) entry.manual = note;
+    }
+  }
   std::sort(entries.begin(), entries.end(),
             [](const CommandEntry& a, const CommandEntry& b) { return a.name < b.name; });
   return entries;

@@ -54,6 +54,7 @@ int displayOutput(std::string_view output, const Displayer& d) {
     d.Ui().Output(w.str());
     return 0;
   }
+  if (d.PrintAs(format)) return 0;
   d.Ui().Warn(fmt::format("The output format {} is not supported", output));
   d.Print();
   return 0;

@@ -38,12 +38,19 @@ class Displayer {
   virtual void Print() const = 0;
   // The UI object the result's messages go through.
   virtual const platform::term::Ui& Ui() const = 0;
+  // Writes a form of the result's own for a (lower-cased) format name that displayOutput has
+  // none for; false, writing nothing, when the result has no such form.
+  virtual bool PrintAs(std::string_view format) const {
+    (void)format;
+    return false;
+  }
 };
 
 // Renders d in the format named by output (matched without regard to case): "json" as compact
 // JSON through the output channel, "table" or the empty name as the human form; any other name
 // warns "The output format %s is not supported" with the name as given, then prints the human
-// form. Returns the exit status: 1 only when the JSON encoding fails.
+// form; a result's own form (PrintAs) comes before that warning. Returns the exit status: 1
+// only when the JSON encoding fails.
 int displayOutput(std::string_view output, const Displayer& d);
 
 // The four table kinds and their columns.

@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <ostream>
-#include <unordered_set>
 
 #include "internal/command/errors.h"
 #include "platform/os/process.h"
@@ -45,15 +44,16 @@ std::vector<std::string> splitCommandLine(std::string_view line) {
 }
 
 std::vector<std::string> lastOccurrences(const std::vector<std::string>& entries) {
-  std::unordered_set<std::string_view> seen;
-  std::vector<bool> keep(entries.size(), false);
-  for (std::size_t i = entries.size(); i-- > 0;) {
-    const std::string_view entry = entries[i];
-    keep[i] = seen.insert(entry.substr(0, entry.find('='))).second;
-  }
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (keep[i]) out.push_back(entries[i]);
+  return keepLast(entries, [](const std::string& entry) { return std::string_view(entry).substr(0, entry.find('=')); });
+}
+
+std::vector<SecretVariable> secretVariables(const clients::models::Secrets20221201OpenAppSecretsResponse& opened) {
+  std::vector<SecretVariable> out;
+  if (!opened.Secrets) return out;
+  for (const auto& secret : *opened.Secrets) {
+    if (!secret) continue;
+    // A secret without a version record has no value to give.
+    out.push_back({cleanEnvVarName(secret->Name), secret->Version ? secret->Version->Value : ""});
   }
   return out;
 }
@@ -74,13 +74,8 @@ platform::Result<std::vector<std::string>> RunCommand::getAllSecretsForEnv() con
   auto answer = shared_.secretsClient->OpenAppSecrets(&params);
   if (!answer) return platform::Fail(answer.error());
   std::vector<std::string> env = shared_.env->Entries();
-  if (!answer->Payload || !answer->Payload->Secrets) return env;
-  for (const auto& secret : *answer->Payload->Secrets) {
-    if (!secret) continue;
-    // A secret without a version record has no value to give.
-    const std::string value = secret->Version ? secret->Version->Value : "";
-    env.push_back(cleanEnvVarName(secret->Name) + "=" + value);
-  }
+  if (!answer->Payload) return env;
+  for (const SecretVariable& v : secretVariables(*answer->Payload)) env.push_back(v.name + "=" + v.value);
   return env;
 }
 

@@ -3,9 +3,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "child/child.h"
+#include "internal/clients/tamber_secrets/models/responses.h"
 #include "internal/command/command.h"
 
 namespace qel::command {
@@ -35,7 +37,29 @@ std::string cleanEnvVarName(std::string_view name);
 // The command line split at every single space; consecutive spaces give empty words.
 std::vector<std::string> splitCommandLine(std::string_view line);
 
+// The items with each key kept at its last occurrence only, in order otherwise.
+template <class T, class Key>
+std::vector<T> keepLast(const std::vector<T>& items, Key key) {
+  std::unordered_set<std::string_view> seen;
+  std::vector<bool> keep(items.size(), false);
+  for (std::size_t i = items.size(); i-- > 0;) keep[i] = seen.insert(key(items[i])).second;
+  std::vector<T> out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (keep[i]) out.push_back(items[i]);
+  }
+  return out;
+}
+
 // The entries with each name kept at its last occurrence only, in order otherwise.
 std::vector<std::string> lastOccurrences(const std::vector<std::string>& entries);
+
+// A secret as an environment variable: its name through cleanEnvVarName, and its value.
+struct SecretVariable {
+  std::string name;
+  std::string value;
+};
+
+// The variables of the opened secrets, in the service's order, repeated names included.
+std::vector<SecretVariable> secretVariables(const clients::models::Secrets20221201OpenAppSecretsResponse& opened);
 
 }  // namespace qel::command

@@ -1,6 +1,13 @@
 // secrets: the secrets of an app.
+#include <fmt/format.h>
+
+#include <optional>
+#include <ostream>
+
 #include "internal/command/errors.h"
+#include "internal/command/export.h"
 #include "internal/command/service_command.h"
+#include "platform/strings.h"
 
 namespace qel::command {
 
@@ -25,7 +32,54 @@ class secretsListResp final : public Resp<std::shared_ptr<models::Secrets2022120
   }
 };
 
+// The secrets with their values, for the export formats: one line per variable as run would
+// set it, a name no variable can have left out with a warning.
+class secretsExportResp final : public Resp<std::shared_ptr<models::Secrets20221201OpenAppSecretsResponse>> {
+ public:
+  secretsExportResp(std::shared_ptr<models::Secrets20221201OpenAppSecretsResponse> answer, Screen screen,
+                    std::ostream& diagnostics)
+      : Resp(std::move(answer), screen), diagnostics_(diagnostics) {}
+  platform::Error Payload(platform::json::Writer& w) const override { return encode(w, payload->Secrets); }
+  // Made for an export format only, so the human form is never asked for.
+  void Print() const override {}
+  bool PrintAs(std::string_view format) const override {
+    const std::optional<ExportForm> form = exportFormNamed(format);
+    if (!form) return false;
+    const auto variables =
+        keepLast(secretVariables(*payload), [](const SecretVariable& v) { return std::string_view(v.name); });
+    std::string out;
+    for (const SecretVariable& v : variables) {
+      auto line = validVariableName(v.name) ? exportLine(*form, v) : std::nullopt;
+      if (!line) {
+        // Not through the UI, whose channels all write to standard output with the lines.
+        diagnostics_ << fmt::format("The secret {} is left out: {}\n", v.name,
+                                    validVariableName(v.name) ? "its value cannot be written in this format"
+                                                              : "it is not a valid variable name");
+        diagnostics_.flush();
+        continue;
+      }
+      out += *line + "\n";
+    }
+    std::ostream& w = ui.ui.OutputWriter();
+    w.write(out.data(), static_cast<std::streamsize>(out.size()));
+    w.flush();
+    return true;
+  }
+
+ private:
+  std::ostream& diagnostics_;
+};
+
+Shown exportSecrets(const Service& s) {
+  auto params = inApp<ss::OpenAppSecretsParams>(s);
+  auto ok = s.client.OpenAppSecrets(&params);
+  if (!ok) return platform::Fail(ok.error());
+  if (!ok->Payload) ok->Payload = std::make_shared<models::Secrets20221201OpenAppSecretsResponse>();
+  return std::make_unique<secretsExportResp>(std::move(ok->Payload), s.screen, s.diagnostics);
+}
+
 Shown listSecrets(const Service& s, const Target&) {
+  if (exportFormNamed(platform::ToLower(s.config.OutputFormat))) return exportSecrets(s);
   auto params = inApp<ss::ListAppSecretsParams>(s);
   auto ok = s.client.ListAppSecrets(&params);
   if (!ok) return platform::Fail(ok.error());

@@ -44,6 +44,7 @@ constexpr Check kChecks[] = {{Subject::AppName, Refused::Empty, &ErrorNoApplicat
 
 }  // namespace
 
-const ServiceRow secretsCreateRow{.name = "secrets create", .checks = kChecks, .call = createSecret};
+const ServiceRow secretsCreateRow{
+    .name = "secrets create", .checks = kChecks, .call = createSecret, .valueFromInput = true};
 
 }  // namespace qel::command

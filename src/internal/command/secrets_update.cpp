@@ -37,6 +37,7 @@ constexpr Check kChecks[] = {{Subject::AppName, Refused::Empty, &ErrorNoApplicat
 
 }  // namespace
 
-const ServiceRow secretsUpdateRow{.name = "secrets update", .checks = kChecks, .call = updateSecret};
+const ServiceRow secretsUpdateRow{
+    .name = "secrets update", .checks = kChecks, .call = updateSecret, .valueFromInput = true};
 
 }  // namespace qel::command

@@ -4,6 +4,8 @@
 #include <array>
 
 #include "internal/command/fmt.h"
+#include "platform/strings.h"
+#include "platform/term/terminal.h"
 
 namespace qel::command {
 
@@ -27,6 +29,24 @@ std::pair<std::string, std::string> splitNameVal(std::string_view arg) {
   const std::size_t eq = arg.find('=');
   if (eq == std::string_view::npos) return {std::string(arg), std::string()};
   return {std::string(arg.substr(0, eq)), std::string(arg.substr(eq + 1))};
+}
+
+platform::Result<std::string> readInputValue(std::istream& in) {
+  std::string value(kMaxInputValue + 1, '\0');
+  in.read(value.data(), static_cast<std::streamsize>(value.size()));
+  value.resize(static_cast<std::size_t>(in.gcount()));
+  if (value.size() > kMaxInputValue) {
+    return platform::Fail(platform::NewError("the secret value on standard input is larger than 1 MiB"));
+  }
+  if (!platform::ValidUtf8(value)) {
+    return platform::Fail(platform::NewError("the secret value on standard input is not valid UTF-8"));
+  }
+  if (value.ends_with("\r\n")) {
+    value.resize(value.size() - 2);
+  } else if (value.ends_with('\n')) {
+    value.pop_back();
+  }
+  return value;
 }
 
 Target ServiceCommand::target(const std::vector<std::string>& args) const {
@@ -53,14 +73,27 @@ platform::Error ServiceCommand::validate(const Target& t) const {
   return {};
 }
 
+bool ServiceCommand::valueOnInput(const std::vector<std::string>& args) const {
+  return row_.valueFromInput && args.size() == 1 && args[0].find('=') == std::string::npos &&
+         !platform::term::IsTerminal(ui().Reader());
+}
+
 int ServiceCommand::realRun(const std::vector<std::string>& args) {
-  const Target t = target(args);
+  Target t = target(args);
   if (platform::Error err = validate(t)) {
     ui().Error(row_.validationPrefix.empty() ? fmtErr(err) : std::string(row_.validationPrefix) + err.Text());
     return 1;
   }
+  // Read only once the command is known to go ahead, so that a refused command leaves its
+  // input alone.
+  if (valueOnInput(args)) {
+    auto value = readInputValue(ui().Reader());
+    if (!value) return fail(value.error());
+    t.value = std::move(*value);
+  }
   const Service service{*shared_.secretsClient, settings(),
-                        Screen{ui(), platform::term::ColoursFor(*shared_.env, ui().OutputWriter())}};
+                        Screen{ui(), platform::term::ColoursFor(*shared_.env, ui().OutputWriter())},
+                        *shared_.flagOutput};
   Shown result = row_.call(service, t);
   if (!result) {
     if (!row_.failureInfo.empty()) ui().Info(row_.failureInfo);

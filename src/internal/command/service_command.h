@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <istream>
 #include <memory>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +33,8 @@ struct Service {
   clients::secret_service::ClientService& client;
   const Config& config;
   Screen screen;
+  // Standard error, for warnings that must stay out of output meant for another program.
+  std::ostream& diagnostics;
 };
 
 // One of a command's own checks after validateConfiguration: the text it looks at, the values
@@ -52,6 +57,9 @@ struct ServiceRow {
   std::string_view validationPrefix = {};
   // Printed through the info channel before the error of a failed call; empty: nothing.
   std::string_view failureInfo = {};
+  // With one argument that has no "=", the value is what standard input holds when that is
+  // not a terminal (create, update).
+  bool valueFromInput = false;
 };
 
 // Parses and merges as the entry says, then: validateConfiguration and the row's checks,
@@ -68,6 +76,8 @@ class ServiceCommand final : public PatternCommand {
  private:
   Target target(const std::vector<std::string>& args) const;
   platform::Error validate(const Target& target) const;
+  // Whether the value is to be read from standard input.
+  bool valueOnInput(const std::vector<std::string>& args) const;
 
   const ServiceRow& row_;
 };
@@ -78,6 +88,13 @@ const ServiceRow* ServiceRowFor(std::string_view name);
 // Name and value of a "name=value" argument: the text before the first "=" and everything
 // after it; without "=" the whole argument and an empty value.
 std::pair<std::string, std::string> splitNameVal(std::string_view arg);
+
+// The largest secret value read from standard input.
+inline constexpr std::size_t kMaxInputValue = std::size_t{1} << 20;
+
+// A secret value as standard input holds it, read to its end, without one final line end
+// ("\n" or "\r\n"). Fails when the input is larger than kMaxInputValue or not UTF-8.
+platform::Result<std::string> readInputValue(std::istream& in);
 
 // Parameters with the organization and project of the settings record and the default
 // time-out; inApp adds the settings record's app name.

@@ -14,6 +14,8 @@ bool IsTerminal(const std::ostream& stream) {
   return false;
 }
 
+bool IsTerminal(const std::istream& stream) { return &stream == &std::cin && isatty(STDIN_FILENO) == 1; }
+
 Colours ColoursFor(const os::Environment& env, bool terminal) {
   if (!terminal) return Colours::Off;
   if (!env.Get("NO_COLOR").empty()) return Colours::Off;

@@ -26,6 +26,9 @@ inline constexpr std::string_view kGreenUnderlined = "\x1b[32;4m";
 // Whether stream is the process's standard output or standard error and that descriptor is a
 // terminal. Any other stream (a string stream, a file stream) is not a terminal.
 bool IsTerminal(const std::ostream& stream);
+// Whether stream is the process's standard input and that descriptor is a terminal. Any other
+// stream (a string stream fed by a test) is not a terminal.
+bool IsTerminal(const std::istream& stream);
 
 // Colours only for a terminal, and not when NO_COLOR is set to a non-empty value or TERM is
 // "dumb".
