@@ -7,9 +7,10 @@
 
 #include <fmt/format.h>
 
-#include "auth/sockets.h"
-#include "auth/temp_dir.h"
-#include "auth/token_endpoint.h"
+#include "support/sockets.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/token_endpoint.h"
 #include "platform/http/transport.h"
 #include "platform/strings.h"
 #include "sdk/auth/browser_login.h"
@@ -23,7 +24,7 @@ using namespace std::chrono_literals;
 using platform::oauth2::Clock;
 using qel::authtest::FreePort;
 using qel::authtest::ListeningSocket;
-using qel::authtest::TempDir;
+using qel::testing::TempDir;
 using qel::authtest::TokenEndpoint;
 
 constexpr std::string_view kSuccess = "Success!\n";

@@ -2,7 +2,8 @@
 
 #include <sstream>
 
-#include "auth/temp_dir.h"
+#include "support/files.h"
+#include "support/process.h"
 #include "platform/log/log.h"
 #include "sdk/auth/cache.h"
 #include "sdk/auth/session.h"
@@ -12,8 +13,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::oauth2::Token;
-using qel::authtest::TempDir;
-using qel::authtest::WriteText;
+using qel::testing::TempDir;
+using qel::testing::WriteText;
 
 struct FakeBrowser final : Browser {
   platform::Result<Token> answer = Token{"new.access.token", "bearer", "new-refresh", {}};

@@ -29,8 +29,9 @@ fail() {
 rm -rf "$build/dist"
 (cd "$build" && cpack --config CPackConfig.cmake >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; fail cpack; }
 arch=$(dpkg --print-architecture)
-qel_deb=$build/dist/qel_0.1.6_${arch}.deb
-devserver_deb=$build/dist/qel-devserver_0.1.6_${arch}.deb
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+qel_deb=$build/dist/qel_${version}_${arch}.deb
+devserver_deb=$build/dist/qel-devserver_${version}_${arch}.deb
 [ -f "$qel_deb" ] && [ -f "$devserver_deb" ] || fail "packages missing: $(ls "$build/dist")"
 
 echo "== lintian"

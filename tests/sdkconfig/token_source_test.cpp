@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "auth/token_endpoint.h"
+#include "support/token_endpoint.h"
 #include "sdk/config/config.h"
 
 namespace sdk::config {
