@@ -2,10 +2,11 @@
 
 #include <sys/stat.h>
 
-#include "support/files.h"
-#include "support/process.h"
 #include "platform/os/env.h"
 #include "sdk/auth/cache.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/text_match.h"
 
 namespace sdk::auth {
 namespace {
@@ -57,14 +58,7 @@ TEST_F(CacheFixture, ReadFailures) {
     if (c.content) WriteText(file(), *c.content, 0600);
     auto got = Read(env);
     ASSERT_FALSE(got) << c.name;
-    std::string want = c.want;
-    if (want.ends_with("…")) {
-      want.resize(want.size() - std::string("…").size());
-      EXPECT_TRUE(got.error().Text().starts_with(want)) << c.name << ": " << got.error().Text();
-      EXPECT_GT(got.error().Text().size(), want.size()) << c.name << ": the cause is missing";
-    } else {
-      EXPECT_EQ(got.error().Text(), want) << c.name;
-    }
+    EXPECT_TRUE(qel::testing::MatchesText(got.error().Text(), c.want)) << c.name;
   }
 }
 

@@ -2,11 +2,11 @@
 
 #include <sstream>
 
-#include "support/files.h"
-#include "support/process.h"
 #include "platform/log/log.h"
 #include "sdk/auth/cache.h"
 #include "sdk/auth/session.h"
+#include "support/files.h"
+#include "support/process.h"
 
 namespace sdk::auth {
 namespace {

@@ -40,8 +40,7 @@ TEST_F(ServerTest, StateFileKeepsEverythingAcrossRestarts) {
 
 TEST_F(ServerTest, SeedGivesSecretsWithTheirVersions) {
   TempDir dir;
-  ASSERT_FALSE(
-      platform::os::WriteFileAtomic((dir / "seed.json"), R"({"organizations":[{"id":"o","name":"O","projects":[
+  ASSERT_FALSE(platform::os::WriteFileAtomic((dir / "seed.json"), R"({"organizations":[{"id":"o","name":"O","projects":[
       {"id":"p","name":"P","apps":[{"name":"web","secrets":[
         {"name":"DB_URL","versions":["old",{"value":"new","created_at":"2022-02-03T04:05:06.789Z"}]},
         {"name":"PORT","value":"8080"}]}]}]}]})"));

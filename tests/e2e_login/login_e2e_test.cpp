@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "support/sockets.h"
 #include "e2e_login/login_sandbox.h"
 #include "sdk/auth/cache.h"
+#include "support/sockets.h"
 
 namespace qel::testing {
 namespace {

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/sockets.h"
 #include "e2e_login/login_sandbox.h"
 #include "sdk/auth/cache.h"
+#include "support/sockets.h"
 
 namespace qel::testing {
 namespace {

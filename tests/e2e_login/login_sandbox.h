@@ -18,9 +18,8 @@
 
 #include <fmt/format.h>
 
-#include "support/files.h"
-#include "support/process.h"
 #include "devserver/server.h"
+#include "support/files.h"
 #include "support/process.h"
 
 namespace qel::testing {

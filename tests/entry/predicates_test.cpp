@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "support/files.h"
-#include "support/process.h"
 #include "entry/startup.h"
 #include "sdk/auth/cache.h"
+#include "support/files.h"
+#include "support/process.h"
 
 namespace qel::entry {
 namespace {

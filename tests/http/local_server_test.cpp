@@ -9,11 +9,11 @@
 
 #include <fmt/format.h>
 
-#include "support/sockets.h"
-#include "support/files.h"
-#include "support/process.h"
 #include "platform/http/local_server.h"
 #include "platform/sync/channel.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/sockets.h"
 
 namespace platform::http {
 namespace {

@@ -42,8 +42,8 @@ TEST(ProxyFor, ChoosesBySchemeAndHonoursNoProxy) {
 }
 
 TEST(ProxyConfigFrom, ReadsTheGivenEnvironmentUpperCaseFirst) {
-  os::MapEnvironment env({"http_proxy=lower:1", "HTTP_PROXY=upper:2", "HTTPS_PROXY=", "https_proxy=tls:3",
-                          "no_proxy=skip.test"});
+  os::MapEnvironment env(
+      {"http_proxy=lower:1", "HTTP_PROXY=upper:2", "HTTPS_PROXY=", "https_proxy=tls:3", "no_proxy=skip.test"});
   auto cfg = ProxyConfigFrom(env);
   EXPECT_EQ(cfg.httpProxy, "upper:2");
   EXPECT_EQ(cfg.httpsProxy, "tls:3") << "an empty upper-case value counts as unset";

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
+#include "platform/os/browser.h"
 #include "support/files.h"
 #include "support/process.h"
-#include "platform/os/browser.h"
 
 namespace platform::os {
 namespace {

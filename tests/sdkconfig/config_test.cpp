@@ -5,6 +5,7 @@
 #include "platform/log/log.h"
 #include "platform/strings.h"
 #include "sdk/config/config.h"
+#include "support/text_match.h"
 
 namespace sdk::config {
 namespace {
@@ -251,12 +252,7 @@ TEST(NewYRTConfig, FailuresCarryTheirWholeChain) {
     auto built = b.Run({FromEnv()});
     ASSERT_FALSE(built) << c.name;
     const std::string& got = built.error().Text();
-    if (c.want.ends_with("…")) {
-      const std::string prefix = c.want.substr(0, c.want.size() - std::string("…").size());
-      EXPECT_TRUE(got.starts_with(prefix) && got.size() > prefix.size()) << c.name << ": " << got;
-    } else {
-      EXPECT_EQ(got, c.want) << c.name;
-    }
+    EXPECT_TRUE(qel::testing::MatchesText(got, c.want)) << c.name;
     EXPECT_EQ(b.SessionCalls(), c.sessionAsked ? 1 : 0) << c.name << ": the session is asked before validation";
   }
 }

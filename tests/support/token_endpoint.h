@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/oauth2/pkce.h"
 #include "support/files.h"
 #include "support/process.h"
-#include "platform/oauth2/pkce.h"
 
 namespace qel::authtest {
 

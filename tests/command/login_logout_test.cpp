@@ -5,21 +5,21 @@
 
 #include <fmt/format.h>
 
-#include "support/sockets.h"
-#include "support/files.h"
-#include "support/process.h"
-#include "support/token_endpoint.h"
 #include "internal/command/login.h"
 #include "internal/command/logout.h"
 #include "sdk/auth/cache.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/sockets.h"
+#include "support/token_endpoint.h"
 
 namespace qel::command {
 namespace {
 
 using namespace std::chrono_literals;
 using platform::oauth2::Clock;
-using qel::testing::TempDir;
 using qel::authtest::TokenEndpoint;
+using qel::testing::TempDir;
 
 // Records the URLs it was asked to open; nobody ever comes back from the sign-in page.
 class RecordingBrowser final : public platform::os::BrowserOpener {
