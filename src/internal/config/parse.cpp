@@ -36,8 +36,9 @@ Decoded ParseConfig(std::string_view bytes) {
   Kind type = doc->value.kind();
   if (type == Kind::Null) return {};
   if (type != Kind::Object) {
-    return {{}, platform::NewError(fmt::format("cannot decode {} into the configuration record",
-                                               platform::json::KindName(type)))};
+    return {{},
+            platform::NewError(
+                fmt::format("cannot decode {} into the configuration record", platform::json::KindName(type)))};
   }
   // Members in document order, repeats included: the last spelling of a field wins, and the
   // first ill-typed one is the one reported.

@@ -53,7 +53,7 @@ bool isAcceptedForm(const rfc3339::Scan& scan) {
   const rfc3339::Fields& f = scan.fields;
   if (scan.fault != rfc3339::Fault::None || !rfc3339::InRange(f)) return false;
   if (f.separator == ' ') return f.hasSeconds && f.zone == rfc3339::Zone::None;
-  if (f.hasSeconds) return true;             // with or without a zone
+  if (f.hasSeconds) return true;           // with or without a zone
   return f.zone != rfc3339::Zone::Offset;  // hh:mm, alone or followed by Z
 }
 
