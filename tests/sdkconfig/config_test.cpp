@@ -41,6 +41,14 @@ struct Build {
     };
     return NewYRTConfig(std::move(options), deps);
   }
+  // Builds from the environment with entries ("NAME=value") added to it.
+  platform::Result<std::unique_ptr<YRTConfig>> RunFromEnv(const std::vector<std::string>& entries) {
+    for (const auto& e : entries) {
+      auto eq = e.find('=');
+      env.Set(e.substr(0, eq), e.substr(eq + 1));
+    }
+    return Run({FromEnv()});
+  }
   // The session the build asked, if any.
   int SessionCalls() const {
     int n = 0;
@@ -170,11 +178,7 @@ TEST(NewYRTConfig, FromEnvVariables) {
   };
   for (const auto& c : cases) {
     Build b;
-    for (const auto& e : c.env) {
-      auto eq = e.find('=');
-      b.env.Set(e.substr(0, eq), e.substr(eq + 1));
-    }
-    auto built = b.Run({FromEnv()});
+    auto built = b.RunFromEnv(c.env);
     ASSERT_TRUE(built) << c.name << ": " << built.error().Text();
     c.check(impl(*built));
     EXPECT_EQ(b.SessionCalls(), c.sessionAsked ? 1 : 0) << c.name;
@@ -245,11 +249,7 @@ TEST(NewYRTConfig, FailuresCarryTheirWholeChain) {
   };
   for (const auto& c : cases) {
     Build b;
-    for (const auto& e : c.env) {
-      auto eq = e.find('=');
-      b.env.Set(e.substr(0, eq), e.substr(eq + 1));
-    }
-    auto built = b.Run({FromEnv()});
+    auto built = b.RunFromEnv(c.env);
     ASSERT_FALSE(built) << c.name;
     const std::string& got = built.error().Text();
     EXPECT_TRUE(qel::testing::MatchesText(got, c.want)) << c.name;
