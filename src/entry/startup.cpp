@@ -42,16 +42,7 @@ int Main(Process& process) {
     return 1;
   }
 
-  command::Config settings;
-  if (auto loaded = command::LoadEnvConfig(&file.config, process.env)) {
-    settings = *loaded;
-  } else {
-    // The overlay cannot fail with text fields only; should it, the file's values stand.
-    ui.Error(fmt::format("Unable to read configuration from env error: {}\n", loaded.error().Text()));
-    settings.ProjectID = file.config.ProjectID;
-    settings.OrganizationID = file.config.OrganizationID;
-    settings.ApplicationName = file.config.ApplicationName;
-  }
+  command::Config settings = command::LoadEnvConfig(&file.config, process.env);
 
   std::unique_ptr<sdk::config::YRTConfig> yrt;
   if (auto built = buildPlatformConfig(settings, process.env)) {

@@ -7,14 +7,15 @@
 
 #include <fmt/format.h>
 
-#include "auth/sockets.h"
-#include "auth/temp_dir.h"
-#include "auth/token_endpoint.h"
 #include "platform/http/transport.h"
 #include "platform/strings.h"
 #include "sdk/auth/browser_login.h"
 #include "sdk/auth/cache.h"
 #include "sdk/auth/callback.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/sockets.h"
+#include "support/token_endpoint.h"
 
 namespace sdk::auth {
 namespace {
@@ -23,8 +24,8 @@ using namespace std::chrono_literals;
 using platform::oauth2::Clock;
 using qel::authtest::FreePort;
 using qel::authtest::ListeningSocket;
-using qel::authtest::TempDir;
 using qel::authtest::TokenEndpoint;
+using qel::testing::TempDir;
 
 constexpr std::string_view kSuccess = "Success!\n";
 

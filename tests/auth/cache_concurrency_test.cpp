@@ -8,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "auth/temp_dir.h"
+#include "support/files.h"
+#include "support/process.h"
 #include "platform/os/env.h"
 #include "sdk/auth/cache.h"
 
@@ -16,8 +17,8 @@ namespace sdk::auth {
 namespace {
 
 using namespace std::chrono_literals;
-using qel::authtest::FileMode;
-using qel::authtest::TempDir;
+using qel::testing::FileMode;
+using qel::testing::TempDir;
 
 TEST(CacheConcurrency, EveryReadSeesOneWholeRecordAndEveryWriteSucceeds) {
   TempDir home;

@@ -2,19 +2,21 @@
 
 #include <sys/stat.h>
 
-#include "auth/temp_dir.h"
 #include "platform/os/env.h"
 #include "sdk/auth/cache.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/text_match.h"
 
 namespace sdk::auth {
 namespace {
 
 using namespace std::chrono_literals;
-using qel::authtest::FileMode;
-using qel::authtest::ReadText;
-using qel::authtest::ScopedTimeZone;
-using qel::authtest::TempDir;
-using qel::authtest::WriteText;
+using qel::testing::FileMode;
+using qel::testing::ReadAll;
+using qel::testing::ScopedTimeZone;
+using qel::testing::TempDir;
+using qel::testing::WriteText;
 
 struct CacheFixture : ::testing::Test {
   TempDir home;
@@ -56,14 +58,7 @@ TEST_F(CacheFixture, ReadFailures) {
     if (c.content) WriteText(file(), *c.content, 0600);
     auto got = Read(env);
     ASSERT_FALSE(got) << c.name;
-    std::string want = c.want;
-    if (want.ends_with("…")) {
-      want.resize(want.size() - std::string("…").size());
-      EXPECT_TRUE(got.error().Text().starts_with(want)) << c.name << ": " << got.error().Text();
-      EXPECT_GT(got.error().Text().size(), want.size()) << c.name << ": the cause is missing";
-    } else {
-      EXPECT_EQ(got.error().Text(), want) << c.name;
-    }
+    EXPECT_TRUE(qel::testing::MatchesText(got.error().Text(), c.want)) << c.name;
   }
 }
 
@@ -146,7 +141,7 @@ TEST_F(CacheFixture, TestModeMovesTheFile) {
 }
 
 TEST_F(CacheFixture, FileIsOwnerOnlyWhateverTheUmaskOrOldMode) {
-  const mode_t oldMask = ::umask(0);
+  qel::testing::ScopedUmask mask(0);
   const Cache cache{"a.b.c", "r", sampleTime(), sampleTime()};
   ASSERT_FALSE(Write(cache, env, sampleTime()));
   EXPECT_EQ(FileMode(file()), 0600u) << "new file";
@@ -155,7 +150,6 @@ TEST_F(CacheFixture, FileIsOwnerOnlyWhateverTheUmaskOrOldMode) {
   ::chmod(file().c_str(), 0644);
   ASSERT_FALSE(Write(cache, env, sampleTime()));
   EXPECT_EQ(FileMode(file()), 0600u) << "an older, wider file is tightened";
-  ::umask(oldMask);
 }
 
 TEST_F(CacheFixture, FileFormat) {
@@ -178,7 +172,7 @@ TEST_F(CacheFixture, FileFormat) {
     EXPECT_EQ(cacheToJson(c.cache), c.want) << c.name;
   }
   ASSERT_FALSE(Write(cases[0].cache, env, sampleTime()));
-  EXPECT_EQ(ReadText(file()), cases[0].want) << "no white space, no trailing newline";
+  EXPECT_EQ(ReadAll(file()), cases[0].want) << "no white space, no trailing newline";
 }
 
 TEST_F(CacheFixture, TimesRoundTripAcrossTimeZones) {
@@ -186,67 +180,13 @@ TEST_F(CacheFixture, TimesRoundTripAcrossTimeZones) {
   {
     ScopedTimeZone zone("America/New_York");
     ASSERT_FALSE(Write(written, env, sampleTime()));
-    EXPECT_NE(ReadText(file()).find("2025-12-31T19:00:00.1234567-05:00"), std::string::npos) << ReadText(file());
+    EXPECT_NE(ReadAll(file()).find("2025-12-31T19:00:00.1234567-05:00"), std::string::npos) << ReadAll(file());
   }
   ScopedTimeZone other("Asia/Kolkata");
   auto read = Read(env);
   ASSERT_TRUE(read) << read.error().Text();
   EXPECT_EQ(read->AccessTokenExpiry, written.AccessTokenExpiry);
   EXPECT_EQ(read->SessionExpiry, Clock::time_point{}) << "the zero time stays zero";
-}
-
-TEST(Rfc3339, Format) {
-  struct Case {
-    const char* zone;
-    Clock::duration sinceEpoch;
-    std::string want;
-  };
-  const Case cases[] = {
-      {"UTC", 0s + 1ns, "1970-01-01T00:00:00.000000001Z"},
-      {"UTC", 1767225600s, "2026-01-01T00:00:00Z"},
-      {"UTC", 1767225600s + 500ms, "2026-01-01T00:00:00.5Z"},
-      {"UTC", 1767225600s + 123456789ns, "2026-01-01T00:00:00.123456789Z"},
-      {"UTC", -1s, "1969-12-31T23:59:59Z"},
-      {"Asia/Kolkata", 1767225600s, "2026-01-01T05:30:00+05:30"},
-      {"America/St_Johns", 1767225600s, "2025-12-31T20:30:00-03:30"},
-      {"Europe/London", 1767225600s, "2026-01-01T00:00:00Z"},
-  };
-  for (const auto& c : cases) {
-    ScopedTimeZone zone(c.zone);
-    EXPECT_EQ(FormatRfc3339(Clock::time_point{c.sinceEpoch}), c.want) << c.zone;
-  }
-}
-
-TEST(Rfc3339, Parse) {
-  struct Case {
-    std::string_view text;
-    std::optional<Clock::duration> want;  // none: must fail
-  };
-  const Case cases[] = {
-      {"2026-01-01T05:30:00+05:30", 1767225600s},
-      {"2026-01-01T00:00:00.5Z", 1767225600s + 500ms},
-      {"2026-01-01T00:00:00.1234567891Z", 1767225600s + 123456789ns},
-      {"2025-12-31T20:30:00-03:30", 1767225600s},
-      {"0001-01-01T00:00:00Z", 0s},
-      {"2026-01-01 00:00:00Z", std::nullopt},
-      {"2026-01-01T00:00:00", std::nullopt},
-      {"2026-02-30T00:00:00Z", std::nullopt},
-      {"2026-01-01T24:00:00Z", std::nullopt},
-      {"2026-01-01T00:00:00.Z", std::nullopt},
-      {"2026-01-01T00:00:00+0530", std::nullopt},
-      {"2026-01-01T00:00:00Zjunk", std::nullopt},
-      {"0001-01-01T00:00:01Z", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    auto got = ParseRfc3339(c.text);
-    if (c.want) {
-      ASSERT_TRUE(got) << c.text << ": " << got.error().Text();
-      EXPECT_EQ(got->time_since_epoch(), *c.want) << c.text;
-    } else {
-      EXPECT_FALSE(got) << c.text;
-    }
-  }
 }
 
 }  // namespace

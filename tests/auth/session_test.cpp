@@ -2,18 +2,19 @@
 
 #include <sstream>
 
-#include "auth/temp_dir.h"
 #include "platform/log/log.h"
 #include "sdk/auth/cache.h"
 #include "sdk/auth/session.h"
+#include "support/files.h"
+#include "support/process.h"
 
 namespace sdk::auth {
 namespace {
 
 using namespace std::chrono_literals;
 using platform::oauth2::Token;
-using qel::authtest::TempDir;
-using qel::authtest::WriteText;
+using qel::testing::TempDir;
+using qel::testing::WriteText;
 
 struct FakeBrowser final : Browser {
   platform::Result<Token> answer = Token{"new.access.token", "bearer", "new-refresh", {}};

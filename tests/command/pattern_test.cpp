@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "build_info.h"
 #include "internal/command/commands.h"
 #include "support/fake_yrt_config.h"
 
@@ -157,7 +158,7 @@ TEST(Version, PrintsOneLineWhateverFollows) {
   Harness h;
   EXPECT_EQ(h.run("version", {"extra", "-x"}), 0);
   std::string out = h.out.str();
-  EXPECT_TRUE(out.starts_with("0.1.6, git sha (")) << out;
+  EXPECT_TRUE(out.starts_with(std::string(qel::build::kVersion) + ", git sha (")) << out;
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
   EXPECT_EQ(h.help("version"),
             "Usage: qel version\n\n  Prints the version of this CLI, the commit it was built from and the toolchain "

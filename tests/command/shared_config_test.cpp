@@ -83,12 +83,8 @@ TEST(LoadEnvConfig, EnvironmentOverlaysTheFile) {
   config::Config file{"fp", "fo", "fa"};
   platform::os::MapEnvironment env(
       {"QEL_ORGANIZATION_ID=", "QEL_APPLICATION_NAME= spaced ", "YRT_CLIENT_ID=id", "QEL_OUTPUT_FORMAT=json"});
-  auto cfg = LoadEnvConfig(&file, env);
-  ASSERT_TRUE(cfg);
-  EXPECT_EQ(*cfg, (Config{"fp", "", " spaced ", "id", "", "json"}));
-  auto none = LoadEnvConfig(nullptr, platform::os::MapEnvironment{});
-  ASSERT_TRUE(none);
-  EXPECT_EQ(*none, Config{});
+  EXPECT_EQ(LoadEnvConfig(&file, env), (Config{"fp", "", " spaced ", "id", "", "json"}));
+  EXPECT_EQ(LoadEnvConfig(nullptr, platform::os::MapEnvironment{}), Config{});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/os/file.h"
+#include "support/files.h"
 #include "support/process.h"
 
 namespace qel::config {
@@ -177,9 +178,10 @@ mode_t modeOf(const std::string& path) {
 TEST(Write, NewFileGetsDefaultModeAndCompactContents) {
   TempDir dir;
   MapEnvironment env({"HOME=" + dir.path()});
-  mode_t old = umask(022);
-  ASSERT_FALSE(Write({env, dir.path()}, {"", "org", ""}, false));
-  umask(old);
+  {
+    qel::testing::ScopedUmask mask(022);
+    ASSERT_FALSE(Write({env, dir.path()}, {"", "org", ""}, false));
+  }
   EXPECT_EQ(ReadAll(dir.path() + "/.qel.json"), R"({"organization_id":"org"})");
   EXPECT_EQ(modeOf(dir.path() + "/.qel.json"), 0644u);
 }

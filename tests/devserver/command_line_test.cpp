@@ -9,10 +9,12 @@
 #include "devserver/command_line.h"
 #include "devserver/crypto.h"
 #include "devserver/server.h"
-#include "temp_dir.h"
+#include "support/process.h"
 
 namespace devserver::testing {
 namespace {
+
+using qel::testing::TempDir;
 
 TEST(CommandLine, ParsesFlagsIntoOptions) {
   auto cl =
@@ -73,7 +75,7 @@ TEST(Executable, PrintsTheEnvironmentThenStopsOnSigterm) {
   TempDir dir;
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  std::string ca = dir.File("ca.pem");
+  std::string ca = (dir / "ca.pem");
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {

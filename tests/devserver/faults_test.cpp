@@ -2,10 +2,12 @@
 
 #include "fixture.h"
 #include "platform/os/file.h"
-#include "temp_dir.h"
+#include "support/process.h"
 
 namespace devserver::testing {
 namespace {
+
+using qel::testing::TempDir;
 
 class FaultsTest : public ServerTest {
  protected:
@@ -108,7 +110,7 @@ TEST_F(FaultsTest, ControlEndpointRejectsBadRulesAndWrongTokens) {
 
 TEST_F(ServerTest, FaultRulesFromAFileApplyToTheTokenEndpoint) {
   TempDir dir;
-  std::string file = dir.File("faults.json");
+  std::string file = (dir / "faults.json");
   ASSERT_FALSE(platform::os::WriteFileAtomic(
       file, R"({"rules":[{"method":"POST","path":"/oauth2/token","status":503,"times":1}]})"));
   Options o = BaseOptions();

@@ -3,15 +3,17 @@
 #include "fixture.h"
 #include "platform/os/file.h"
 #include "platform/strings.h"
-#include "temp_dir.h"
+#include "support/process.h"
 
 namespace devserver::testing {
 namespace {
 
+using qel::testing::TempDir;
+
 TEST_F(ServerTest, RequestLogShowsWhatTheClientSent) {
   TempDir dir;
   Options o = BaseOptions();
-  o.requestLogFile = dir.File("requests.jsonl");
+  o.requestLogFile = (dir / "requests.jsonl");
   StartServer(o);
   token = FetchToken();
   auto res = Api("POST", SecretsBase() + "/apps?location.region.provider=aws", R"({"name":"web"})");

@@ -3,15 +3,17 @@
 
 #include "fixture.h"
 #include "platform/os/file.h"
-#include "temp_dir.h"
+#include "support/process.h"
 
 namespace devserver::testing {
 namespace {
 
+using qel::testing::TempDir;
+
 TEST_F(ServerTest, StateFileKeepsEverythingAcrossRestarts) {
   TempDir dir;
   Options o = BaseOptions();
-  o.stateFile = dir.File("state.json");
+  o.stateFile = (dir / "state.json");
   StartServer(o);
   std::string org = server->OrganizationId(), project = server->ProjectId();
   ASSERT_EQ(Api("POST", SecretsBase() + "/apps", R"({"name":"web","description":"d"})")->status, 200);
@@ -38,13 +40,12 @@ TEST_F(ServerTest, StateFileKeepsEverythingAcrossRestarts) {
 
 TEST_F(ServerTest, SeedGivesSecretsWithTheirVersions) {
   TempDir dir;
-  ASSERT_FALSE(
-      platform::os::WriteFileAtomic(dir.File("seed.json"), R"({"organizations":[{"id":"o","name":"O","projects":[
+  ASSERT_FALSE(platform::os::WriteFileAtomic((dir / "seed.json"), R"({"organizations":[{"id":"o","name":"O","projects":[
       {"id":"p","name":"P","apps":[{"name":"web","secrets":[
         {"name":"DB_URL","versions":["old",{"value":"new","created_at":"2022-02-03T04:05:06.789Z"}]},
         {"name":"PORT","value":"8080"}]}]}]}]})"));
   Options o = BaseOptions();
-  o.seedFile = dir.File("seed.json");
+  o.seedFile = (dir / "seed.json");
   StartServer(o);
   ASSERT_EQ(server->ProjectId(), "p");
   auto db = ParseJson(Api("GET", SecretsBase() + "/apps/web/open/DB_URL")->body);

@@ -3,10 +3,12 @@
 #include "devserver/certs.h"
 #include "fixture.h"
 #include "platform/os/file.h"
-#include "temp_dir.h"
+#include "support/process.h"
 
 namespace devserver::testing {
 namespace {
+
+using qel::testing::TempDir;
 
 TEST_F(ServerTest, IdentityProviderCertificateVerifiesOnlyAgainstItsAuthority) {
   StartServer();
@@ -20,9 +22,9 @@ TEST_F(ServerTest, IdentityProviderCertificateVerifiesOnlyAgainstItsAuthority) {
   TempDir dir;
   auto other = GenerateCertificates();
   ASSERT_TRUE(other);
-  ASSERT_FALSE(platform::os::WriteFileAtomic(dir.File("other.pem"), other->caPem));
+  ASSERT_FALSE(platform::os::WriteFileAtomic((dir / "other.pem"), other->caPem));
   httplib::SSLClient stranger("127.0.0.1", server->ports().auth);
-  stranger.set_ca_cert_path(dir.File("other.pem").c_str());
+  stranger.set_ca_cert_path((dir / "other.pem").c_str());
   stranger.enable_server_certificate_verification(true);
   auto res = stranger.Get("/oauth2/auth");
   EXPECT_FALSE(res);
@@ -33,7 +35,7 @@ TEST_F(ServerTest, ApiOverTlsWithTheSameAuthority) {
   TempDir dir;
   Options o = BaseOptions();
   o.apiTls = true;
-  o.caOut = dir.File("ca.pem");
+  o.caOut = (dir / "ca.pem");
   StartServer(o);
   EXPECT_EQ(server->CaFile(), o.caOut);
   httplib::SSLClient c("127.0.0.1", server->ports().api);
@@ -50,16 +52,16 @@ TEST_F(ServerTest, ServesGivenCertificateFiles) {
   TempDir dir;
   auto certs = GenerateCertificates();
   ASSERT_TRUE(certs);
-  ASSERT_FALSE(platform::os::WriteFileAtomic(dir.File("cert.pem"), certs->certPem));
-  ASSERT_FALSE(platform::os::WriteFileAtomic(dir.File("key.pem"), certs->keyPem));
-  ASSERT_FALSE(platform::os::WriteFileAtomic(dir.File("ca.pem"), certs->caPem));
+  ASSERT_FALSE(platform::os::WriteFileAtomic((dir / "cert.pem"), certs->certPem));
+  ASSERT_FALSE(platform::os::WriteFileAtomic((dir / "key.pem"), certs->keyPem));
+  ASSERT_FALSE(platform::os::WriteFileAtomic((dir / "ca.pem"), certs->caPem));
   Options o = BaseOptions();
-  o.certFile = dir.File("cert.pem");
-  o.keyFile = dir.File("key.pem");
+  o.certFile = (dir / "cert.pem");
+  o.keyFile = (dir / "key.pem");
   StartServer(o);
   EXPECT_EQ(server->CaFile(), "");
   httplib::SSLClient c("localhost", server->ports().auth);
-  c.set_ca_cert_path(dir.File("ca.pem").c_str());
+  c.set_ca_cert_path((dir / "ca.pem").c_str());
   c.enable_server_certificate_verification(true);
   EXPECT_TRUE(c.Get("/oauth2/auth"));
 }

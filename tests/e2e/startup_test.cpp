@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 
+#include "build_info.h"
 #include "support/process.h"
 
 namespace qel::testing {
@@ -33,27 +34,10 @@ const std::string kLoginHelp =
     "  i.e.\n\n"
     "  YRT_CLIENT_ID=\"...\" YRT_CLIENT_SECRET=\"...\" qel ...";
 
-TEST(Startup, NoArgumentsPrintsTheListingWith127) {
-  QelSandbox box;
-  auto r = box.Run({});
-  EXPECT_EQ(r.status, 127);
-  EXPECT_EQ(r.err, kListing);
-  EXPECT_EQ(r.out, "");
-}
-
-TEST(Startup, HelpFlagsPrintTheListingOnStandardError) {
-  QelSandbox box;
-  for (const char* flag : {"-h", "--help"}) {
-    auto r = box.Run({flag});
-    EXPECT_EQ(r.status, 0) << flag;
-    EXPECT_EQ(r.err, kListing) << flag;
-    EXPECT_EQ(r.out, "") << flag;
-  }
-}
-
 TEST(Startup, VersionFlagsBehaveAsTheVersionCommand) {
   QelSandbox box;
-  const std::regex line(R"(0\.1\.6, git sha \([0-9a-f]{40}\), \S.* \S+\n)");
+  const std::regex line(std::regex_replace(std::string(build::kVersion), std::regex(R"(\.)"), R"(\.)") +
+                        R"(, git sha \([0-9a-f]{40}\), \S.* \S+\n)");
   for (const char* arg : {"version", "-v", "--version", "-version"}) {
     auto r = box.Run({arg});
     EXPECT_EQ(r.status, 0) << arg;
@@ -94,38 +78,6 @@ TEST(Startup, LoginGate) {
       EXPECT_NE(r.out, kNotLoggedIn) << name;
     }
   }
-}
-
-TEST(Startup, LoginWithAnArgumentPrintsItsUsage) {
-  QelSandbox box;
-  auto r = box.Run({"login", "extra"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, kLoginHelp + "\n");
-  EXPECT_EQ(r.err, "");
-}
-
-TEST(Startup, UndefinedFlagIsReportedThenUsageThenEchoed) {
-  QelSandbox box;
-  auto r = box.Run({"login", "-x"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "flag provided but not defined: -x\n");
-  EXPECT_EQ(r.out, kLoginHelp + "\nflag provided but not defined: -x\n");
-}
-
-TEST(Startup, HelpFlagAfterDoubleDashIsAnArgument) {
-  QelSandbox box;
-  auto r = box.Run({"login", "--", "-h"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, kLoginHelp + "\n");
-  EXPECT_EQ(r.err, "");
-}
-
-TEST(Startup, HelpFlagAfterTheCommandShowsItsHelp) {
-  QelSandbox box;
-  auto r = box.Run({"login", "-h"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, kLoginHelp + "\n");
-  EXPECT_EQ(r.out, "");
 }
 
 // A configuration file that cannot be loaded stops every invocation before anything else.
@@ -177,12 +129,6 @@ TEST(Startup, MissingConfigFileIsNoError) {
   EXPECT_EQ(r.status, 0);
 }
 
-}  // namespace
-}  // namespace qel::testing
-
-namespace qel::testing {
-namespace {
-
 // Client credentials in the environment pass the gate without any request.
 const std::vector<std::string> kClientCredentials = {"YRT_CLIENT_ID=ci", "YRT_CLIENT_SECRET=s3cr3t"};
 
@@ -200,23 +146,47 @@ const std::string kAppsHelp =
     "    get       Returns an app in the project\n"
     "    update    Updates an app description in the project\n";
 
-TEST(StartupWithClientCredentials, InvalidFlagsBeforeTheSubcommand) {
-  QelSandbox box;
-  auto r = box.Run({"-x", "apps"}, kClientCredentials);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "Invalid flags before the subcommand. If these flags are for\n"
-            "the subcommand, please put them after the subcommand.\n\n" +
-                kAppsHelp);
-  EXPECT_EQ(r.out, "");
-}
-
-TEST(StartupWithClientCredentials, CommandHelpListsSubcommands) {
-  QelSandbox box;
-  auto r = box.Run({"apps", "-h"}, kClientCredentials);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, kAppsHelp);
-  EXPECT_EQ(r.out, "");
+// One run each: the exit status and both streams, exactly.
+TEST(Startup, OneRunEach) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::string undefined = "flag provided but not defined: -x\n";
+  const Case cases[] = {
+      {"no arguments: the listing with 127", {}, {}, 127, "", kListing},
+      {"-h: the listing on standard error", {"-h"}, {}, 0, "", kListing},
+      {"--help: the listing on standard error", {"--help"}, {}, 0, "", kListing},
+      {"login with an argument prints its usage", {"login", "extra"}, {}, 1, kLoginHelp + "\n", ""},
+      {"an undefined flag is reported, then usage, then echoed",
+       {"login", "-x"},
+       {},
+       1,
+       kLoginHelp + "\n" + undefined,
+       undefined},
+      {"a help flag after -- is an argument", {"login", "--", "-h"}, {}, 1, kLoginHelp + "\n", ""},
+      {"a help flag after the command shows its help", {"login", "-h"}, {}, 0, "", kLoginHelp + "\n"},
+      {"invalid flags before the subcommand",
+       {"-x", "apps"},
+       kClientCredentials,
+       1,
+       "",
+       "Invalid flags before the subcommand. If these flags are for\n"
+       "the subcommand, please put them after the subcommand.\n\n" +
+           kAppsHelp},
+      {"command help lists the subcommands", {"apps", "-h"}, kClientCredentials, 0, "", kAppsHelp},
+  };
+  for (const Case& c : cases) {
+    QelSandbox box;
+    auto r = box.Run(c.args, c.env);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+  }
 }
 
 TEST(StartupWithClientCredentials, OnlyOneOfThePairIsNotALogin) {

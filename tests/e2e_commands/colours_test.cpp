@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e_commands/commands_fixture.h"
-#include "e2e_commands/pty.h"
+#include "support/pty_session.h"
 
 namespace qel::testing {
 namespace {

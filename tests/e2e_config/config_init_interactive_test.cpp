@@ -4,8 +4,8 @@
 #include <csignal>
 #include <filesystem>
 
-#include "e2e_config/pty_session.h"
 #include "support/logged_in_sandbox.h"
+#include "support/pty_session.h"
 
 namespace qel::testing {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "auth/sockets.h"
 #include "e2e_login/login_sandbox.h"
 #include "sdk/auth/cache.h"
+#include "support/sockets.h"
 
 namespace qel::testing {
 namespace {
@@ -23,7 +23,7 @@ TEST(LoginE2E, BrowserLoginThenGatedCommands) {
   EXPECT_EQ(s.BrowserRuns(), 1);
   EXPECT_EQ(s.Requests("/oauth2/auth"), 1);
   EXPECT_EQ(s.Requests("/oauth2/token"), 1);
-  EXPECT_EQ(authtest::FileMode(s.CacheFile()), 0600u);
+  EXPECT_EQ(qel::testing::FileMode(s.CacheFile()), 0600u);
   platform::os::MapEnvironment home({"HOME=" + s.box.home()});
   auto cache = sdk::auth::Read(home);
   ASSERT_TRUE(cache) << cache.error().Text();
@@ -79,7 +79,7 @@ TEST(LoginE2E, CtrlCDuringTheWait) {
   LoginSandbox s("");
   SpawnedQel qel({"login"}, s.box.env());
   ASSERT_TRUE(qel.Started());
-  ASSERT_TRUE(authtest::WaitFor([&] { return s.BrowserRuns() == 1; })) << "qel never opened the browser";
+  ASSERT_TRUE(qel::testing::WaitFor([&] { return s.BrowserRuns() == 1; })) << "qel never opened the browser";
   qel.Signal(SIGINT);
   ASSERT_TRUE(qel.WaitExit(20s));
   ASSERT_TRUE(qel.ExitedNormally()) << "Ctrl-C must not kill qel during the wait";

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "auth/sockets.h"
 #include "e2e_login/login_sandbox.h"
 #include "sdk/auth/cache.h"
+#include "support/sockets.h"
 
 namespace qel::testing {
 namespace {
@@ -52,7 +52,7 @@ void rewriteTimes(const LoginSandbox& s, std::optional<Clock::time_point> access
   ASSERT_TRUE(cache) << cache.error().Text();
   if (accessExpiry) cache->AccessTokenExpiry = *accessExpiry;
   if (sessionExpiry) cache->SessionExpiry = *sessionExpiry;
-  authtest::WriteText(s.CacheFile(), sdk::auth::cacheToJson(*cache), 0600);
+  qel::testing::WriteText(s.CacheFile(), sdk::auth::cacheToJson(*cache), 0600);
 }
 
 // A refresh token left behind obtains new access tokens although the login no longer counts:
@@ -73,14 +73,14 @@ TEST(LoginFaults, LogoutOfALoginThatNoLongerCounts) {
     LoginSandbox s;
     ASSERT_EQ(s.box.Run({"login"}).status, 0) << c.name;
     rewriteTimes(s, c.accessExpiry, c.sessionExpiry);
-    const std::string before = authtest::ReadText(s.CacheFile());
+    const std::string before = qel::testing::ReadAll(s.CacheFile());
     ASSERT_NE(before.find("\"refresh_token\""), std::string::npos) << c.name;
     EXPECT_EQ(s.box.Run({"apps"}).out == kNotLoggedIn, c.gated) << c.name;
 
     auto logout = s.box.Run({"logout"});
     EXPECT_EQ(logout.status, 0) << c.name << ": " << logout.out;
     EXPECT_EQ(logout.out, "Successfully logged out\n") << c.name;
-    const std::string after = authtest::ReadText(s.CacheFile());
+    const std::string after = qel::testing::ReadAll(s.CacheFile());
     EXPECT_EQ(after.find("_token\""), std::string::npos) << c.name << ": no token may stay: " << after;
 
     // Nothing on the machine logs in any more, and a second logout finds nothing to do.
@@ -100,7 +100,7 @@ TEST(LoginFaults, ForgedCallbackThenTheRealRedirect) {
   auto login = s.box.Run({"login"});
   EXPECT_EQ(login.status, 0) << login.out;
   EXPECT_EQ(login.out, yellowLine(s.authUrl) + std::string(kGreen) + "Successfully logged in\n");
-  EXPECT_EQ(authtest::ReadText(s.Side("browser.sh.page")),
+  EXPECT_EQ(qel::testing::ReadAll(s.Side("browser.sh.page")),
             "Login is not successful. You may close the browser and try again.\n");
   platform::os::MapEnvironment home({"HOME=" + s.box.home()});
   EXPECT_TRUE(sdk::auth::Read(home));
@@ -127,7 +127,7 @@ TEST(LoginFaults, DenyEndsTheLoginAtOnce) {
   EXPECT_EQ(login.out,
             yellowLine(s.authUrl) + kUnableToLogin +
                 "the identity provider refused the login: \"access_denied\" \"the user denied the login\"\n");
-  EXPECT_EQ(authtest::ReadText(s.Side("browser.sh.page")),
+  EXPECT_EQ(qel::testing::ReadAll(s.Side("browser.sh.page")),
             "Login is not successful. You may close the browser and try again.\n");
   EXPECT_EQ(s.Requests("/oauth2/approve"), 1) << "the stand-in must have pressed Deny";
   EXPECT_EQ(s.Requests("/oauth2/token"), 0) << "no token request without a code";
@@ -142,12 +142,12 @@ TEST(LoginFaults, TricklingConnectionsDoNotBlockTheLogin) {
   ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
   ProcessResult login;
   std::thread run([&] { login = s.box.Run({"login"}); });
-  ASSERT_TRUE(authtest::WaitFor([&] { return s.BrowserRuns() == 1; }));
+  ASSERT_TRUE(qel::testing::WaitFor([&] { return s.BrowserRuns() == 1; }));
   std::vector<std::unique_ptr<authtest::Trickler>> slow;
   for (const char* host : {"127.0.0.1", "::1"}) {
     for (int i = 0; i < 4; ++i) slow.push_back(std::make_unique<authtest::Trickler>(host, kCallbackPort, 200));
   }
-  ASSERT_TRUE(authtest::WaitFor([&] {
+  ASSERT_TRUE(qel::testing::WaitFor([&] {
     return std::all_of(slow.begin(), slow.end(), [](const auto& t) { return !t->Connected() || t->Sent() >= 2; });
   }));
   const auto released = std::chrono::steady_clock::now();
@@ -172,7 +172,7 @@ TEST(LoginFaults, CtrlCDuringAStalledExchange) {
   SpawnedQel qel({"login"}, s.box.env());
   ASSERT_TRUE(qel.Started());
   // The rule is used up once the exchange has reached the endpoint.
-  ASSERT_TRUE(authtest::WaitFor([&] { return s.server.faults().List().empty(); })) << qel.Output();
+  ASSERT_TRUE(qel::testing::WaitFor([&] { return s.server.faults().List().empty(); })) << qel.Output();
   qel.Signal(SIGINT);
   ASSERT_TRUE(qel.WaitExit(1s)) << "Ctrl-C during the exchange must end the login within a second";
   ASSERT_TRUE(qel.ExitedNormally());

@@ -18,8 +18,8 @@
 
 #include <fmt/format.h>
 
-#include "auth/temp_dir.h"
 #include "devserver/server.h"
+#include "support/files.h"
 #include "support/process.h"
 
 namespace qel::testing {
@@ -58,7 +58,7 @@ struct LoginSandbox {
     authUrl = server.AuthUrl();
     browserRuns = Side("browser-runs");
     const std::string script = Side("browser.sh");
-    authtest::WriteText(script, "#!/bin/sh\necho run >> \"" + browserRuns + "\"\n" + browserScript, 0755);
+    qel::testing::WriteText(script, "#!/bin/sh\necho run >> \"" + browserRuns + "\"\n" + browserScript, 0755);
     box.env().push_back("BROWSER=" + script);
     for (const auto& [name, value] : server.Environment()) {
       // The generated confidential client would turn the login headless.
@@ -70,7 +70,7 @@ struct LoginSandbox {
   std::string Side(const std::string& name) const { return box.home() + "/../" + name; }
 
   int BrowserRuns() const {
-    std::string runs = authtest::ReadText(browserRuns);
+    std::string runs = qel::testing::ReadAll(browserRuns);
     return static_cast<int>(std::count(runs.begin(), runs.end(), '\n'));
   }
   int Requests(std::string_view path) const {
@@ -129,7 +129,7 @@ class SpawnedQel {
   }
   // Waits for the process to end, up to deadline; false when it is still running.
   bool WaitExit(std::chrono::milliseconds deadline) {
-    exited_ = authtest::WaitFor([&] { return ::waitpid(pid_, &status_, WNOHANG) == pid_; }, deadline);
+    exited_ = qel::testing::WaitFor([&] { return ::waitpid(pid_, &status_, WNOHANG) == pid_; }, deadline);
     if (exited_ && reader_.joinable()) reader_.join();
     return exited_;
   }

@@ -2,9 +2,10 @@
 
 #include <filesystem>
 
-#include "auth/temp_dir.h"
 #include "entry/startup.h"
 #include "sdk/auth/cache.h"
+#include "support/files.h"
+#include "support/process.h"
 
 namespace qel::entry {
 namespace {
@@ -54,12 +55,12 @@ TEST(PassesLoginGate, LogoutPassesWhileTheCacheHoldsAToken) {
       {"access token alone, not JWT-shaped", R"({"access_token":"x"})", true},
   };
   for (const auto& c : cases) {
-    authtest::TempDir home;
+    qel::testing::TempDir home;
     platform::os::MapEnvironment env({"HOME=" + home.path()});
     if (c.file) {
       auto paths = sdk::auth::getCredentialPaths(env);
       std::filesystem::create_directories(paths->dir);
-      authtest::WriteText(paths->file, *c.file, 0600);
+      qel::testing::WriteText(paths->file, *c.file, 0600);
     }
     EXPECT_EQ(passesLoginGate({"logout"}, env), c.logoutPasses) << c.name;
     EXPECT_FALSE(passesLoginGate({"apps"}, env)) << c.name;

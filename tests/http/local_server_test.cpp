@@ -9,10 +9,11 @@
 
 #include <fmt/format.h>
 
-#include "auth/sockets.h"
-#include "auth/temp_dir.h"
 #include "platform/http/local_server.h"
 #include "platform/sync/channel.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/sockets.h"
 
 namespace platform::http {
 namespace {
@@ -21,7 +22,7 @@ using qel::authtest::Connect;
 using qel::authtest::FreePort;
 using qel::authtest::ListeningSocket;
 using qel::authtest::Trickler;
-using qel::authtest::WaitFor;
+using qel::testing::WaitFor;
 
 struct Recorder {
   std::mutex mu;

@@ -41,6 +41,33 @@ TEST(ProxyFor, ChoosesBySchemeAndHonoursNoProxy) {
   EXPECT_EQ(ProxyFor({"http://", "", ""}, *ParseUrl("http://h/")).error().Text(), R"(invalid proxy address "http://")");
 }
 
+TEST(ProxyConfigFrom, ReadsTheGivenEnvironmentUpperCaseFirst) {
+  os::MapEnvironment env(
+      {"http_proxy=lower:1", "HTTP_PROXY=upper:2", "HTTPS_PROXY=", "https_proxy=tls:3", "no_proxy=skip.test"});
+  auto cfg = ProxyConfigFrom(env);
+  EXPECT_EQ(cfg.httpProxy, "upper:2");
+  EXPECT_EQ(cfg.httpsProxy, "tls:3") << "an empty upper-case value counts as unset";
+  EXPECT_EQ(cfg.noProxy, "skip.test");
+
+  // The settings are those of the environment given, each time they are made.
+  auto chosen = ProxyFromEnvironment(env)(*ParseUrl("http://example.com/"));
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(*chosen, "http://upper:2");
+  env.Set("HTTP_PROXY", "other:4");
+  EXPECT_EQ(*ProxyFromEnvironment(env)(*ParseUrl("http://example.com/")), "http://other:4");
+  EXPECT_EQ(*ProxyFromEnvironment(env)(*ParseUrl("http://skip.test/")), "");
+}
+
+TEST(DefaultTransportSettings, TakesTrustedRootsFromTheGivenEnvironment) {
+  os::MapEnvironment env({"SSL_CERT_FILE=/roots/bundle.pem", "SSL_CERT_DIR=/roots/dir"});
+  auto settings = DefaultTransportSettings(env);
+  EXPECT_EQ(settings.envCaFile, "/roots/bundle.pem");
+  EXPECT_EQ(settings.envCaDir, "/roots/dir");
+  auto none = DefaultTransportSettings(os::MapEnvironment());
+  EXPECT_EQ(none.envCaFile, "");
+  EXPECT_EQ(none.envCaDir, "");
+}
+
 TEST(PooledTransport, SendsThroughTheChosenProxy) {
   std::string target;
   qel::testing::TestServer proxy;

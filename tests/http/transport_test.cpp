@@ -131,12 +131,12 @@ struct TlsCase {
 TEST(PooledTransport, VerifiesTlsServers) {
   SelfSignedCert cert;
   TempDir dir;
-  cert.Write(dir.File("ca.pem"));
+  cert.Write((dir / "ca.pem"));
   TestServer srv(&cert);
   srv.server().Get("/s",
                    [](const httplib::Request&, httplib::Response& res) { res.set_content("secure", "text/plain"); });
   TlsSettings trusted;
-  trusted.caFile = dir.File("ca.pem");
+  trusted.caFile = (dir / "ca.pem");
   TlsSettings insecure;
   insecure.insecureSkipVerify = true;
   const TlsCase cases[] = {

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "build_info.h"
 #include "internal/command/transport.h"
 #include "platform/http/round_tripper.h"
 #include "sdk/httpclient/middleware.h"
@@ -107,7 +108,7 @@ TEST(RequesterHeader, IsAddedAfterAnEarlierValueOnTheRequestItself) {
   Request r = requestFor("http://h/x");
   r.header.Add("X-WBN-Requester", "other-tool");
   ASSERT_TRUE(layer.RoundTrip(r));
-  const std::vector<std::string> want{"other-tool", "cli-0.1.6"};
+  const std::vector<std::string> want{"other-tool", std::string("cli-") + qel::build::kVersion};
   EXPECT_EQ(r.header.Values("x-wbn-requester"), want) << "the caller's request carries it";
   ASSERT_TRUE(next.seen);
   EXPECT_EQ(next.seen->header.Values("x-wbn-requester"), want);

@@ -56,11 +56,11 @@ TEST(New, PlainHttpWhenTheApiHasNoTlsSettings) {
 TEST(New, HttpsWithTheApiTlsSettings) {
   qel::testing::SelfSignedCert cert;
   qel::testing::TempDir dir;
-  cert.Write(dir.File("ca.pem"));
+  cert.Write((dir / "ca.pem"));
   RecordingServer server(&cert);
   auto platform = std::make_shared<StubPlatform>();
   platform->address = server.Address();
-  platform->tls = platform::http::TlsSettings{.insecureSkipVerify = false, .caFile = dir.File("ca.pem"), .caDir = {}};
+  platform->tls = platform::http::TlsSettings{.insecureSkipVerify = false, .caFile = (dir / "ca.pem"), .caDir = {}};
   Stack s = stackFor(platform);
   ASSERT_TRUE(s.client);
   EXPECT_EQ(s.runtime->Schemes(), std::vector<std::string>{"https"});

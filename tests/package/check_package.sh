@@ -29,8 +29,10 @@ fail() {
 rm -rf "$build/dist"
 (cd "$build" && cpack --config CPackConfig.cmake >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; fail cpack; }
 arch=$(dpkg --print-architecture)
-qel_deb=$build/dist/qel_0.1.6_${arch}.deb
-devserver_deb=$build/dist/qel-devserver_0.1.6_${arch}.deb
+# The version the build was configured with, as the packages and qel version carry it.
+project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+qel_deb=$build/dist/qel_${project_version}_${arch}.deb
+devserver_deb=$build/dist/qel-devserver_${project_version}_${arch}.deb
 [ -f "$qel_deb" ] && [ -f "$devserver_deb" ] || fail "packages missing: $(ls "$build/dist")"
 
 echo "== lintian"
@@ -77,7 +79,7 @@ sha=$(sed -n 's/.*kSha = "\([0-9a-f]*\)".*/\1/p' "$build/src/generated/build_inf
 if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
   git -C "$source_dir" cat-file -e "$sha^{commit}" 2>/dev/null || fail "$sha is no commit of the checkout"
 fi
-[[ $version =~ ^0\.1\.6,\ git\ sha\ \($sha\),\ .+\ $arch$ ]] || fail "qel version does not name commit $sha"
+[[ $version == "$project_version, git sha ($sha), "*" $arch" ]] || fail "qel version does not name commit $sha"
 
 # Not through run(): the background job must be the server itself, so that stop_server ends it.
 env -i HOME="$work/home" PATH="$root/usr/bin:/usr/bin:/bin" LANG=C.UTF-8 \

@@ -6,16 +6,17 @@
 
 #include <cerrno>
 
-#include "auth/temp_dir.h"
 #include "platform/os/browser.h"
+#include "support/files.h"
+#include "support/process.h"
 
 namespace platform::os {
 namespace {
 
-using qel::authtest::ReadText;
-using qel::authtest::TempDir;
-using qel::authtest::WaitFor;
-using qel::authtest::WriteText;
+using qel::testing::ReadAll;
+using qel::testing::TempDir;
+using qel::testing::WaitFor;
+using qel::testing::WriteText;
 
 // A stand-in browser that writes its name and arguments to a file named after it.
 void installBrowser(const TempDir& dir, const std::string& name) {
@@ -24,8 +25,8 @@ void installBrowser(const TempDir& dir, const std::string& name) {
 
 std::string waitForOutput(const TempDir& dir, const std::string& name) {
   const std::string out = dir / (name + ".out");
-  bool done = WaitFor([&] { return !ReadText(out).empty(); });
-  return done ? ReadText(out) : "<browser never ran>";
+  bool done = WaitFor([&] { return !ReadAll(out).empty(); });
+  return done ? ReadAll(out) : "<browser never ran>";
 }
 
 TEST(SystemBrowser, ChoosesTheProgramToRun) {

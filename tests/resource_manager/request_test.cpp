@@ -206,13 +206,7 @@ TEST(ResourceManagerRequests, EveryOperationSendsItsMethodPathQueryAndBody) {
     ASSERT_FALSE(err) << c.name << ": " << err.Text();
     auto got = server.Last();
     ASSERT_TRUE(got) << c.name;
-    EXPECT_EQ(got->method, c.method) << c.name;
-    EXPECT_EQ(got->path, c.path) << c.name;
-    EXPECT_EQ(got->rawQuery, c.query) << c.name;
-    EXPECT_EQ(got->body, c.body) << c.name;
-    std::vector<std::string> contentType;
-    if (!c.body.empty()) contentType = {"application/json"};
-    EXPECT_EQ(got->Values("Content-Type"), contentType) << c.name;
+    EXPECT_TRUE(qel::testing::SameRequest(*got, {c.method, c.path, c.query, c.body})) << c.name;
     EXPECT_EQ(got->Values("Accept"), std::vector<std::string>{"application/json"}) << c.name;
     EXPECT_EQ(got->Values("Authorization"), std::vector<std::string>{"Bearer tok"}) << c.name;
     EXPECT_TRUE(got->Values("X-Wbn-Requester").empty()) << c.name;

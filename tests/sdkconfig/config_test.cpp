@@ -5,6 +5,7 @@
 #include "platform/log/log.h"
 #include "platform/strings.h"
 #include "sdk/config/config.h"
+#include "support/text_match.h"
 
 namespace sdk::config {
 namespace {
@@ -39,6 +40,14 @@ struct Build {
       return sessions.back();
     };
     return NewYRTConfig(std::move(options), deps);
+  }
+  // Builds from the environment with entries ("NAME=value") added to it.
+  platform::Result<std::unique_ptr<YRTConfig>> RunFromEnv(const std::vector<std::string>& entries) {
+    for (const auto& e : entries) {
+      auto eq = e.find('=');
+      env.Set(e.substr(0, eq), e.substr(eq + 1));
+    }
+    return Run({FromEnv()});
   }
   // The session the build asked, if any.
   int SessionCalls() const {
@@ -169,11 +178,7 @@ TEST(NewYRTConfig, FromEnvVariables) {
   };
   for (const auto& c : cases) {
     Build b;
-    for (const auto& e : c.env) {
-      auto eq = e.find('=');
-      b.env.Set(e.substr(0, eq), e.substr(eq + 1));
-    }
-    auto built = b.Run({FromEnv()});
+    auto built = b.RunFromEnv(c.env);
     ASSERT_TRUE(built) << c.name << ": " << built.error().Text();
     c.check(impl(*built));
     EXPECT_EQ(b.SessionCalls(), c.sessionAsked ? 1 : 0) << c.name;
@@ -244,19 +249,10 @@ TEST(NewYRTConfig, FailuresCarryTheirWholeChain) {
   };
   for (const auto& c : cases) {
     Build b;
-    for (const auto& e : c.env) {
-      auto eq = e.find('=');
-      b.env.Set(e.substr(0, eq), e.substr(eq + 1));
-    }
-    auto built = b.Run({FromEnv()});
+    auto built = b.RunFromEnv(c.env);
     ASSERT_FALSE(built) << c.name;
     const std::string& got = built.error().Text();
-    if (c.want.ends_with("…")) {
-      const std::string prefix = c.want.substr(0, c.want.size() - std::string("…").size());
-      EXPECT_TRUE(got.starts_with(prefix) && got.size() > prefix.size()) << c.name << ": " << got;
-    } else {
-      EXPECT_EQ(got, c.want) << c.name;
-    }
+    EXPECT_TRUE(qel::testing::MatchesText(got, c.want)) << c.name;
     EXPECT_EQ(b.SessionCalls(), c.sessionAsked ? 1 : 0) << c.name << ": an invalid configuration asks no session";
   }
 }

@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "auth/token_endpoint.h"
 #include "sdk/config/config.h"
+#include "support/token_endpoint.h"
 
 namespace sdk::config {
 namespace {

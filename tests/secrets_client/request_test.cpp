@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "build_info.h"
 #include "internal/clients/tamber_secrets/client/secret_service/secret_service_client.h"
 #include "internal/command/transport.h"
 #include "platform/http/transport.h"
@@ -240,13 +241,7 @@ TEST_F(SecretsRequests, EveryOperationSendsItsMethodPathQueryAndBody) {
     ASSERT_FALSE(err) << c.name << ": " << err.Text();
     auto got = server_.Last();
     ASSERT_TRUE(got) << c.name;
-    EXPECT_EQ(got->method, c.method) << c.name;
-    EXPECT_EQ(got->path, c.path) << c.name;
-    EXPECT_EQ(got->rawQuery, c.query) << c.name;
-    EXPECT_EQ(got->body, c.body) << c.name;
-    std::vector<std::string> contentType;
-    if (!c.body.empty()) contentType = {"application/json"};
-    EXPECT_EQ(got->Values("Content-Type"), contentType) << c.name;
+    EXPECT_TRUE(qel::testing::SameRequest(*got, {c.method, c.path, c.query, c.body})) << c.name;
   }
 }
 
@@ -258,7 +253,7 @@ TEST_F(SecretsRequests, EveryRequestCarriesAcceptTokenAndRequesterButNoSourceCha
   ASSERT_TRUE(got);
   EXPECT_EQ(got->Values("Accept"), std::vector<std::string>{"application/json"});
   EXPECT_EQ(got->Values("Authorization"), std::vector<std::string>{"Bearer tok"});
-  EXPECT_EQ(got->Values("X-Wbn-Requester"), std::vector<std::string>{"cli-0.1.6"});
+  EXPECT_EQ(got->Values("X-Wbn-Requester"), std::vector<std::string>{std::string("cli-") + qel::build::kVersion});
   EXPECT_TRUE(got->Values("X-YRT-Source-Channel").empty());
 }
 
@@ -302,7 +297,8 @@ TEST_F(SecretsRequests, OneClientServesSeveralThreadsAtOnce) {
   auto requests = server_.Requests();
   ASSERT_EQ(requests.size(), static_cast<std::size_t>(kThreads * kCalls));
   for (const auto& r : requests) {
-    EXPECT_EQ(r.Values("X-Wbn-Requester"), std::vector<std::string>{"cli-0.1.6"}) << "one value per request";
+    EXPECT_EQ(r.Values("X-Wbn-Requester"), std::vector<std::string>{std::string("cli-") + qel::build::kVersion})
+        << "one value per request";
   }
   EXPECT_LE(server_.Connections(), static_cast<std::size_t>(kThreads));
 }

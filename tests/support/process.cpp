@@ -119,11 +119,15 @@ TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "qel-test-XXXXXX").string();
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+  if (mkdtemp(buf.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    return;
+  }
   path_ = buf.data();
 }
 
 TempDir::~TempDir() {
+  if (path_.empty()) return;
   if (::testing::Test::HasFailure()) {
     std::fprintf(stderr, "keeping %s for inspection\n", path_.c_str());
     return;

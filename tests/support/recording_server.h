@@ -4,6 +4,7 @@
 // query, headers, body bytes) and answers each with the currently set status, content type and
 // body; and a platform configuration pointing at it.
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <atomic>
@@ -36,6 +37,34 @@ struct RecordedRequest {
     return out;
   }
 };
+
+// What an operation should send: method, path and raw query as on the wire, and the body; a
+// body goes with "Content-Type: application/json" and no body with no Content-Type.
+struct ExpectedRequest {
+  std::string method;
+  std::string path;
+  std::string query;
+  std::string body;
+};
+
+// Whether got is the request want describes; the failure names each part that differs.
+inline ::testing::AssertionResult SameRequest(const RecordedRequest& got, const ExpectedRequest& want) {
+  std::vector<std::string> contentType;
+  if (!want.body.empty()) contentType = {"application/json"};
+  auto result = ::testing::AssertionSuccess();
+  auto differs = [&](const char* part, const auto& g, const auto& w) {
+    if (g == w) return;
+    if (result) result = ::testing::AssertionFailure();
+    result << part << " differs: got " << ::testing::PrintToString(g) << ", want " << ::testing::PrintToString(w)
+           << "; ";
+  };
+  differs("method", got.method, want.method);
+  differs("path", got.path, want.path);
+  differs("query", got.rawQuery, want.query);
+  differs("body", got.body, want.body);
+  differs("Content-Type", got.Values("Content-Type"), contentType);
+  return result;
+}
 
 struct CannedAnswer {
   int status = 200;

@@ -103,16 +103,22 @@ int PatternCommand::Run(const std::vector<std::string>& args) {
     case Positional::None:
       if (!positional.empty() &&
           !(entry_.pattern.argumentListAfterTerminator && set.TerminatorSeen() && flags_.childCommand.empty())) {
-        return usage(), 1;
+        usage();
+        return 1;
       }
       break;
     case Positional::ExactlyOne:
-      if (positional.size() != 1) return usage(), 1;
-      break;
+      if (positional.size() == 1) break;
+      usage();
+      return 1;
     case Positional::OneOrTwo:
-      if (positional.size() > 2) return ui().Output(entry_.pattern.tooManyArguments), 1;
-      if (positional.empty()) return usage(), 1;
-      break;
+      if (positional.size() > 2) {
+        ui().Output(entry_.pattern.tooManyArguments);
+        return 1;
+      }
+      if (!positional.empty()) break;
+      usage();
+      return 1;
     case Positional::Ignored:
       break;
   }

@@ -49,7 +49,7 @@ void Config::useProfileDefaults(const sdk::profile::UserProfile* profile) {
   if (ProjectID.empty()) ProjectID = profile->ProjectID;
 }
 
-platform::Result<Config> LoadEnvConfig(const config::Config* file, const platform::os::Environment& env) {
+Config LoadEnvConfig(const config::Config* file, const platform::os::Environment& env) {
   Config settings;
   if (file != nullptr) {
     settings.ApplicationName = file->ApplicationName;

@@ -38,6 +38,6 @@ struct Config {
 
 // The settings record: the file's values (when given) with the environment laid over them.
 // A variable that is present replaces its field, even when empty.
-platform::Result<Config> LoadEnvConfig(const config::Config* file, const platform::os::Environment& env);
+Config LoadEnvConfig(const config::Config* file, const platform::os::Environment& env);
 
 }  // namespace qel::command

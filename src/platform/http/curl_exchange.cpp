@@ -1,7 +1,6 @@
 #include "platform/http/curl_exchange.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -13,23 +12,6 @@
 namespace platform::http::detail {
 
 namespace {
-
-struct CaEnvironment {
-  std::string certFile;
-  std::string certDir;
-};
-
-// SSL_CERT_FILE and SSL_CERT_DIR, read once per process: when set they replace the system's
-// roots, so that a private CA can be trusted without changing the machine.
-const CaEnvironment& caEnvironment() {
-  static const CaEnvironment env = [] {
-    CaEnvironment e;
-    if (const char* f = std::getenv("SSL_CERT_FILE")) e.certFile = f;
-    if (const char* d = std::getenv("SSL_CERT_DIR")) e.certDir = d;
-    return e;
-  }();
-  return env;
-}
 
 struct Received {
   Response response;
@@ -121,8 +103,8 @@ CurlConn::~CurlConn() {
   if (multi_) curl_multi_cleanup(multi_);
 }
 
-Error CurlConn::configure(const Request& request, const std::string& proxy, const TransportSettings& settings,
-                          curl_slist*& headers) {
+void CurlConn::configureConnection(const Request& request, const std::string& proxy,
+                                   const TransportSettings& settings) {
   CURL* h = easy_;
   bool tls = request.url.scheme == "https";
   std::string url = request.url.String();
@@ -148,22 +130,27 @@ Error CurlConn::configure(const Request& request, const std::string& proxy, cons
   curl_easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS, millis(settings.expectContinueTimeout));
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION,
                    tls && settings.forceAttemptHttp2 ? long{CURL_HTTP_VERSION_2TLS} : long{CURL_HTTP_VERSION_1_1});
-  if (tls) {
-    const TlsSettings defaults;
-    const TlsSettings& t = settings.tls ? *settings.tls : defaults;
-    if (t.insecureSkipVerify) {
-      curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
-      curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
-    } else if (!t.caFile.empty() || !t.caDir.empty()) {
-      // Roots of one's own replace the system's altogether.
-      curl_easy_setopt(h, CURLOPT_CAINFO, t.caFile.empty() ? nullptr : t.caFile.c_str());
-      curl_easy_setopt(h, CURLOPT_CAPATH, t.caDir.empty() ? nullptr : t.caDir.c_str());
-    } else {
-      const auto& env = caEnvironment();
-      if (!env.certFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, env.certFile.c_str());
-      if (!env.certDir.empty()) curl_easy_setopt(h, CURLOPT_CAPATH, env.certDir.c_str());
-    }
+}
+
+void CurlConn::configureTls(const TransportSettings& settings) {
+  CURL* h = easy_;
+  const TlsSettings defaults;
+  const TlsSettings& t = settings.tls ? *settings.tls : defaults;
+  if (t.insecureSkipVerify) {
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+  } else if (!t.caFile.empty() || !t.caDir.empty()) {
+    // Roots of one's own replace the system's altogether.
+    curl_easy_setopt(h, CURLOPT_CAINFO, t.caFile.empty() ? nullptr : t.caFile.c_str());
+    curl_easy_setopt(h, CURLOPT_CAPATH, t.caDir.empty() ? nullptr : t.caDir.c_str());
+  } else {
+    if (!settings.envCaFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, settings.envCaFile.c_str());
+    if (!settings.envCaDir.empty()) curl_easy_setopt(h, CURLOPT_CAPATH, settings.envCaDir.c_str());
   }
+}
+
+void CurlConn::configureMethod(const Request& request) {
+  CURL* h = easy_;
   const std::string& m = request.method;
   if (m == "GET" && !request.hasBody && request.body.empty()) {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
@@ -178,6 +165,9 @@ Error CurlConn::configure(const Request& request, const std::string& proxy, cons
     }
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, m.c_str());
   }
+}
+
+void CurlConn::configureHeaders(const Request& request, curl_slist*& headers) {
   for (const auto& [name, values] : request.header.Entries()) {
     for (const auto& v : values) {
       // "Name;" is libcurl's way to send a header with an empty value.
@@ -189,8 +179,7 @@ Error CurlConn::configure(const Request& request, const std::string& proxy, cons
   for (const char* name : {"Accept", "Content-Type", "Expect"}) {
     if (!request.header.Has(name)) headers = curl_slist_append(headers, fmt::format("{}:", name).c_str());
   }
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-  return {};
+  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers);
 }
 
 Result<CURLcode> CurlConn::perform(const Context& context) {
@@ -236,9 +225,11 @@ Result<Response> CurlConn::Exchange(const Request& request, const std::string& p
   errorBuffer_[0] = '\0';
   curl_slist* headers = nullptr;
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> freeHeaders(nullptr, curl_slist_free_all);
-  auto err = configure(request, proxy, settings, headers);
+  configureConnection(request, proxy, settings);
+  if (request.url.scheme == "https") configureTls(settings);
+  configureMethod(request);
+  configureHeaders(request, headers);
   freeHeaders.reset(headers);
-  if (err) return Fail(err);
   Received received;
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &received);

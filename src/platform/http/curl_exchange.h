@@ -32,8 +32,13 @@ class CurlConn {
   bool reusable() const { return reusable_; }
 
  private:
-  Error configure(const Request& request, const std::string& proxy, const TransportSettings& settings,
-                  curl_slist*& headers);
+  // The options of one exchange, set on the freshly reset easy handle: where to and how long
+  // to wait; how the server is verified (https only); the method and body; the header lines,
+  // which stay owned by headers until the exchange ends.
+  void configureConnection(const Request& request, const std::string& proxy, const TransportSettings& settings);
+  void configureTls(const TransportSettings& settings);
+  void configureMethod(const Request& request);
+  void configureHeaders(const Request& request, curl_slist*& headers);
   Result<CURLcode> perform(const Context& context);
 
   CURLM* multi_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <mutex>
 
 #include "platform/http/transport.h"
 #include "platform/strings.h"
@@ -11,18 +10,12 @@ namespace platform::http {
 
 namespace {
 
-std::string getEnvAny(const char* upper, const char* lower) {
+std::string getEnvAny(const os::Environment& env, const char* upper, const char* lower) {
   // The upper-case name wins when both are set, as the usual tools do.
   for (const char* name : {upper, lower}) {
-    if (const char* v = std::getenv(name); v != nullptr && *v != '\0') return v;
+    if (auto v = env.Get(name); !v.empty()) return v;
   }
   return "";
-}
-
-const ProxyConfig& proxyEnvironment() {
-  static const ProxyConfig env{getEnvAny("HTTP_PROXY", "http_proxy"), getEnvAny("HTTPS_PROXY", "https_proxy"),
-                               getEnvAny("NO_PROXY", "no_proxy")};
-  return env;
 }
 
 struct IpAddress {
@@ -112,6 +105,13 @@ Result<std::string> ProxyFor(const ProxyConfig& config, const Url& target) {
   return withScheme;
 }
 
-Result<std::string> ProxyFromEnvironment(const Url& target) { return ProxyFor(proxyEnvironment(), target); }
+ProxyConfig ProxyConfigFrom(const os::Environment& env) {
+  return ProxyConfig{getEnvAny(env, "HTTP_PROXY", "http_proxy"), getEnvAny(env, "HTTPS_PROXY", "https_proxy"),
+                     getEnvAny(env, "NO_PROXY", "no_proxy")};
+}
+
+ProxyFunc ProxyFromEnvironment(const os::Environment& env) {
+  return [config = ProxyConfigFrom(env)](const Url& target) { return ProxyFor(config, target); };
+}
 
 }  // namespace platform::http

@@ -92,12 +92,16 @@ struct PooledTransport::Pool {
   }
 };
 
-TransportSettings DefaultTransportSettings() {
+TransportSettings DefaultTransportSettings(const os::Environment& env) {
   TransportSettings s;
-  s.proxy = ProxyFromEnvironment;
+  s.proxy = ProxyFromEnvironment(env);
   s.maxIdleConnsPerHost = usableProcessors() + 1;
+  s.envCaFile = env.Get("SSL_CERT_FILE");
+  s.envCaDir = env.Get("SSL_CERT_DIR");
   return s;
 }
+
+TransportSettings DefaultTransportSettings() { return DefaultTransportSettings(os::ProcessEnvironment()); }
 
 PooledTransport::PooledTransport(TransportSettings settings)
     : settings_(std::move(settings)), pool_(std::make_unique<Pool>()) {}
@@ -145,8 +149,10 @@ Result<Response> PooledTransport::RoundTrip(Request& request) {
   return response;
 }
 
-std::shared_ptr<PooledTransport> DefaultPooledTransport() {
-  return std::make_shared<PooledTransport>(DefaultTransportSettings());
+std::shared_ptr<PooledTransport> DefaultPooledTransport(const os::Environment& env) {
+  return std::make_shared<PooledTransport>(DefaultTransportSettings(env));
 }
+
+std::shared_ptr<PooledTransport> DefaultPooledTransport() { return DefaultPooledTransport(os::ProcessEnvironment()); }
 
 }  // namespace platform::http

@@ -8,6 +8,7 @@
 
 #include "platform/http/round_tripper.h"
 #include "platform/http/tls.h"
+#include "platform/os/env.h"
 
 namespace platform::http {
 
@@ -26,10 +27,12 @@ struct ProxyConfig {
 // "invalid proxy address <quoted>" when the proxy names no host.
 Result<std::string> ProxyFor(const ProxyConfig& config, const Url& target);
 
-// Chooses the proxy from http_proxy/HTTP_PROXY (plain HTTP), https_proxy/HTTPS_PROXY (TLS) and
-// no_proxy/NO_PROXY (hosts reached directly), read once per process. Loopback hosts are always
-// reached directly. A proxy value without scheme means "http://".
-Result<std::string> ProxyFromEnvironment(const Url& target);
+// The proxy settings of env: http_proxy/HTTP_PROXY (plain HTTP), https_proxy/HTTPS_PROXY (TLS)
+// and no_proxy/NO_PROXY (hosts reached directly); the upper-case name wins, empty means unset.
+ProxyConfig ProxyConfigFrom(const os::Environment& env);
+
+// Chooses the proxy by ProxyFor from the proxy settings env has now (they are read here, once).
+ProxyFunc ProxyFromEnvironment(const os::Environment& env);
 
 // Settings of a pooled transport; DefaultTransportSettings() gives the values of
 // DefaultPooledTransport.
@@ -51,11 +54,18 @@ struct TransportSettings {
   // How TLS servers are verified. None means no TLS settings of one's own: "http" URLs are
   // sent in plain HTTP, and "https" URLs are verified as with default TlsSettings.
   std::optional<TlsSettings> tls;
+  // Trusted roots used when the TLS settings name none of their own (SSL_CERT_FILE and
+  // SSL_CERT_DIR): when set they replace the system's, so that a private CA can be trusted
+  // without changing the machine. Empty: the system's roots.
+  std::string envCaFile;
+  std::string envCaDir;
 };
 
-// The settings of DefaultPooledTransport: proxies from the environment, 30 s connect time-out
-// and keep-alive, dual stack, 100 idle connections in all and hardware concurrency + 1 per host,
-// 90 s idle time-out, 10 s TLS handshake, 1 s expect-continue, HTTP/2 over TLS, no TLS settings.
+// The settings of DefaultPooledTransport: proxies and trusted roots from env (read here), 30 s
+// connect time-out and keep-alive, dual stack, 100 idle connections in all and hardware
+// concurrency + 1 per host, 90 s idle time-out, 10 s TLS handshake, 1 s expect-continue, HTTP/2
+// over TLS, no TLS settings. Without env: the process environment as it is at the call.
+TransportSettings DefaultTransportSettings(const os::Environment& env);
 TransportSettings DefaultTransportSettings();
 
 // The network transport over libcurl, with a connection pool of its own. Redirects are not
@@ -88,8 +98,9 @@ class PooledTransport final : public RoundTripper {
   std::unique_ptr<Pool> pool_;
 };
 
-// A new pooled transport with DefaultTransportSettings(); every call gives a transport with a
+// A new pooled transport with DefaultTransportSettings(env); every call gives a transport with a
 // pool of its own.
+std::shared_ptr<PooledTransport> DefaultPooledTransport(const os::Environment& env);
 std::shared_ptr<PooledTransport> DefaultPooledTransport();
 
 }  // namespace platform::http

@@ -162,8 +162,11 @@ Error simdError(simdjson::error_code code) {
   return NewError(std::string("invalid JSON: ") + simdjson::error_message(code));
 }
 
+// The top-level object's members in document order, repeats kept, when asked for.
+using OrderedMembers = std::vector<std::pair<std::string, Value>>;
+
 template <class V>
-Result<Value> convert(V& v, int depth);
+Result<Value> convert(V& v, int depth, OrderedMembers* ordered = nullptr);
 
 template <class V>
 Result<Value> convertScalar(V& v, od::json_type type) {
@@ -200,7 +203,7 @@ Result<Value> convertScalar(V& v, od::json_type type) {
 }
 
 template <class V>
-Result<Value> convert(V& v, int depth) {
+Result<Value> convert(V& v, int depth, OrderedMembers* ordered) {
   if (depth > 512) return Fail(simdError(simdjson::DEPTH_ERROR));
   od::json_type type;
   if (auto err = v.type().get(type)) return Fail(simdError(err));
@@ -216,6 +219,7 @@ Result<Value> convert(V& v, int depth) {
       if (auto err = field.value().get(fv)) return Fail(simdError(err));
       auto member = convert(fv, depth + 1);
       if (!member) return member;
+      if (ordered != nullptr) ordered->emplace_back(k, *member);
       members.insert_or_assign(std::move(k), std::move(*member));
     }
     return Value::Obj(std::move(members));
@@ -269,7 +273,9 @@ std::size_t FirstValueLength(std::string_view t) {
   return t.size();
 }
 
-Result<Value> Parse(std::string_view text, ParseOptions options) {
+namespace {
+
+Result<Value> parse(std::string_view text, ParseOptions options, OrderedMembers* ordered) {
   if (TrimSpace(text).empty()) return Fail(NewError("unexpected end of JSON input"));
   std::string_view rest;
   if (options.allowTrailing) {
@@ -283,11 +289,23 @@ Result<Value> Parse(std::string_view text, ParseOptions options) {
   od::parser parser;
   od::document doc;
   if (auto err = parser.iterate(padded).get(doc)) return Fail(simdError(err));
-  auto value = convert(doc, 0);
+  auto value = convert(doc, 0, ordered);
   // Only a value that parsed can have content after it: garbage at the start is the value's own
   // error, not a trailing one.
   if (value && !rest.empty()) return Fail(NewError("invalid JSON: unexpected content after the top-level value"));
   return value;
+}
+
+}  // namespace
+
+Result<Value> Parse(std::string_view text, ParseOptions options) { return parse(text, options, nullptr); }
+
+Result<Document> ParseDocument(std::string_view text) {
+  Document doc;
+  auto value = parse(text, {}, &doc.members);
+  if (!value) return Fail(value.error());
+  doc.value = std::move(*value);
+  return doc;
 }
 
 }  // namespace platform::json

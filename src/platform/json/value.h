@@ -64,6 +64,16 @@ struct ParseOptions {
 // JSON input") and, unless allowed, on content after the value.
 Result<Value> Parse(std::string_view text, ParseOptions options = {});
 
+// A document as Parse gives it, with the members of a top-level object also in document order,
+// repeated keys kept (a record decoder that lets the last of several spellings win needs them).
+struct Document {
+  Value value;
+  std::vector<std::pair<std::string, Value>> members;
+};
+
+// Parses one JSON document as Parse does (no trailing content), keeping the top-level members.
+Result<Document> ParseDocument(std::string_view text);
+
 // Length of the prefix of text that holds its first JSON value, leading white space included
 // (the whole text when the value is incomplete). It only finds the value's end; parse the
 // prefix to validate it.

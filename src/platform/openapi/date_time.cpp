@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "platform/rfc3339.h"
 #include "platform/strings.h"
 
 namespace platform::openapi {
@@ -47,129 +48,13 @@ Date civilFromDays(std::int64_t z) {
   return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
 }
 
-bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int daysInMonth(int y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && isLeap(y) ? 29 : kDays[m - 1];
-}
-
-// A left-to-right reader over the text being parsed.
-class Cursor {
- public:
-  explicit Cursor(std::string_view s) : s_(s) {}
-
-  bool done() const { return i_ == s_.size(); }
-  bool peek(char c) const { return i_ < s_.size() && s_[i_] == c; }
-  bool take(char c) {
-    if (!peek(c)) return false;
-    ++i_;
-    return true;
-  }
-  // Exactly n decimal digits.
-  std::optional<int> digits(std::size_t n) {
-    if (s_.size() - i_ < n) return std::nullopt;
-    int v = 0;
-    for (std::size_t k = i_; k < i_ + n; ++k) {
-      auto d = static_cast<unsigned>(s_[k] - '0');
-      if (d > 9) return std::nullopt;
-      v = v * 10 + static_cast<int>(d);
-    }
-    i_ += n;
-    return v;
-  }
-  // One or more digits after a '.', as nanoseconds; digits past the ninth are dropped.
-  std::optional<std::int32_t> fraction() {
-    std::int32_t nanos = 0;
-    int count = 0;
-    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') {
-      if (count < 9) nanos = nanos * 10 + (s_[i_] - '0');
-      ++count;
-      ++i_;
-    }
-    if (count == 0) return std::nullopt;
-    for (int k = count; k < 9; ++k) nanos *= 10;
-    return nanos;
-  }
-
- private:
-  std::string_view s_;
-  std::size_t i_ = 0;
-};
-
-enum class Zone { None, Z, Offset };
-
-struct Parsed {
-  CivilTime civil;
-  char separator = 'T';
-  bool hasSeconds = false;
-  Zone zone = Zone::None;
-};
-
-bool parseZone(Cursor& c, Parsed& p) {
-  if (c.take('Z')) {
-    p.zone = Zone::Z;
-    return true;
-  }
-  int sign = c.take('+') ? 1 : (c.take('-') ? -1 : 0);
-  if (sign == 0) return true;  // no zone
-  auto hh = c.digits(2);
-  c.take(':');
-  auto mm = c.digits(2);
-  if (!hh || !mm || *hh > 23 || *mm > 59) return false;
-  p.zone = Zone::Offset;
-  p.civil.offsetSeconds = sign * (*hh * 3600 + *mm * 60);
-  return true;
-}
-
-bool parseClock(Cursor& c, Parsed& p) {
-  auto hh = c.digits(2);
-  if (!hh || !c.take(':')) return false;
-  auto mm = c.digits(2);
-  if (!mm || *hh > 23 || *mm > 59) return false;
-  p.civil.hour = *hh;
-  p.civil.minute = *mm;
-  if (!c.take(':')) return true;
-  auto ss = c.digits(2);
-  if (!ss || *ss > 59) return false;
-  p.civil.second = *ss;
-  p.hasSeconds = true;
-  if (c.take('.')) {
-    auto nanos = c.fraction();
-    if (!nanos) return false;
-    p.civil.nanos = *nanos;
-  }
-  return true;
-}
-
-std::optional<Parsed> scan(std::string_view text) {
-  Cursor c(text);
-  Parsed p;
-  auto y = c.digits(4);
-  if (!y || !c.take('-')) return std::nullopt;
-  auto m = c.digits(2);
-  if (!m || !c.take('-')) return std::nullopt;
-  auto d = c.digits(2);
-  if (!d || *m < 1 || *m > 12 || *d < 1 || *d > daysInMonth(*y, *m)) return std::nullopt;
-  p.civil.year = *y;
-  p.civil.month = *m;
-  p.civil.day = *d;
-  if (c.take('T')) {
-    p.separator = 'T';
-  } else if (c.take(' ')) {
-    p.separator = ' ';
-  } else {
-    return std::nullopt;
-  }
-  if (!parseClock(c, p) || !parseZone(c, p) || !c.done()) return std::nullopt;
-  return p;
-}
-
 // Whether the scanned pieces make up one of the accepted forms.
-bool isAcceptedForm(const Parsed& p) {
-  if (p.separator == ' ') return p.hasSeconds && p.zone == Zone::None;
-  if (p.hasSeconds) return true;  // with or without a zone
-  return p.zone != Zone::Offset;  // hh:mm, alone or followed by Z
+bool isAcceptedForm(const rfc3339::Scan& scan) {
+  const rfc3339::Fields& f = scan.fields;
+  if (scan.fault != rfc3339::Fault::None || !rfc3339::InRange(f)) return false;
+  if (f.separator == ' ') return f.hasSeconds && f.zone == rfc3339::Zone::None;
+  if (f.hasSeconds) return true;           // with or without a zone
+  return f.zone != rfc3339::Zone::Offset;  // hh:mm, alone or followed by Z
 }
 
 // Two digits at t[i], or -1.
@@ -194,7 +79,7 @@ std::optional<CivilTime> scanUsual(std::string_view t) {
     return std::nullopt;
   }
   CivilTime c{century * 100 + yy, month, day, hour, minute, second, 0, 0};
-  if (day > daysInMonth(c.year, month)) return std::nullopt;
+  if (day > rfc3339::DaysInMonth(c.year, month)) return std::nullopt;
   const std::size_t zone = t.size() - 1;
   if (zone == 19) return c;
   if (t[19] != '.' || zone == 20) return std::nullopt;
@@ -251,11 +136,12 @@ CivilTime DateTime::Civil() const {
 Result<DateTime> ParseDateTime(std::string_view text) {
   if (text.empty()) return DateTime::FromUnix(0);
   if (auto usual = ParseUsualDateTime(text)) return *usual;
-  auto parsed = scan(text);
-  if (!parsed || !isAcceptedForm(*parsed)) {
+  auto scan = rfc3339::ScanDateTime(text);
+  if (!isAcceptedForm(scan)) {
     return Fail(NewError(fmt::format("parsing time {}: not a valid date-time", Quote(text))));
   }
-  return DateTime::FromCivil(parsed->civil);
+  const rfc3339::Fields& f = scan.fields;
+  return DateTime::FromCivil({f.year, f.month, f.day, f.hour, f.minute, f.second, f.nanos, f.offsetSeconds});
 }
 
 std::optional<DateTime> ParseUsualDateTime(std::string_view text) {

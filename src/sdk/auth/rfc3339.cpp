@@ -2,10 +2,10 @@
 
 #include <ctime>
 #include <limits>
-#include <optional>
 
 #include <fmt/format.h>
 
+#include "platform/rfc3339.h"
 #include "platform/strings.h"
 
 namespace sdk::auth {
@@ -32,17 +32,6 @@ std::string offsetText(long gmtoff) {
   return fmt::format("{}{:02d}:{:02d}", sign, abs / 3600, (abs / 60) % 60);
 }
 
-// Reads a run of exactly n digits at text[pos].
-std::optional<int> digits(std::string_view text, std::size_t pos, std::size_t n) {
-  if (pos + n > text.size()) return std::nullopt;
-  int value = 0;
-  for (std::size_t i = pos; i < pos + n; ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    value = value * 10 + (text[i] - '0');
-  }
-  return value;
-}
-
 platform::Error badTime(std::string_view text, std::string_view why) {
   return platform::NewError(fmt::format("parsing time {} as RFC 3339: {}", platform::Quote(text), why));
 }
@@ -62,51 +51,27 @@ std::string FormatRfc3339(Clock::time_point t) {
                      offsetText(local.tm_gmtoff));
 }
 
+// Only "T", seconds and a zone (Z or ±hh:mm) are accepted, each fault with its own reason.
 platform::Result<Clock::time_point> ParseRfc3339(std::string_view text) {
-  auto year = digits(text, 0, 4);
-  auto month = digits(text, 5, 2);
-  auto day = digits(text, 8, 2);
-  auto hour = digits(text, 11, 2);
-  auto minute = digits(text, 14, 2);
-  auto second = digits(text, 17, 2);
-  if (!year || !month || !day || !hour || !minute || !second || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
-      text[13] != ':' || text[16] != ':') {
+  namespace r = platform::rfc3339;
+  const r::Scan scan = r::ScanDateTime(text);
+  const r::Fields& f = scan.fields;
+  if (scan.fault == r::Fault::Form || f.separator != 'T' || !f.hasSeconds) {
     return platform::Fail(badTime(text, "not in the form YYYY-MM-DDTHH:MM:SS"));
   }
-  const year_month_day ymd{std::chrono::year{*year}, std::chrono::month{static_cast<unsigned>(*month)},
-                           std::chrono::day{static_cast<unsigned>(*day)}};
-  if (!ymd.ok() || *hour > 23 || *minute > 59 || *second > 59) {
-    return platform::Fail(badTime(text, "a field is out of range"));
+  if (!r::InRange(f)) return platform::Fail(badTime(text, "a field is out of range"));
+  if (scan.fault == r::Fault::Fraction) return platform::Fail(badTime(text, "empty fraction"));
+  if (scan.fault == r::Fault::Zone || f.zone == r::Zone::None || (f.zone == r::Zone::Offset && !f.offsetColon)) {
+    return platform::Fail(badTime(text, "missing or malformed zone offset"));
   }
-  std::size_t pos = 19;
-  std::int64_t nanos = 0;
-  if (pos < text.size() && text[pos] == '.') {
-    std::size_t start = ++pos;
-    std::int64_t scale = 100000000;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-      nanos += (text[pos] - '0') * scale;  // digits past the ninth carry no weight
-      scale /= 10;
-      ++pos;
-    }
-    if (pos == start) return platform::Fail(badTime(text, "empty fraction"));
-  }
-  std::int64_t offset = 0;
-  if (pos < text.size() && text[pos] == 'Z') {
-    ++pos;
-  } else {
-    auto oh = digits(text, pos + 1, 2);
-    auto om = digits(text, pos + 4, 2);
-    if (pos >= text.size() || (text[pos] != '+' && text[pos] != '-') || !oh || !om || text[pos + 3] != ':' ||
-        *oh > 23 || *om > 59) {
-      return platform::Fail(badTime(text, "missing or malformed zone offset"));
-    }
-    offset = (*oh * 3600 + *om * 60) * (text[pos] == '-' ? -1 : 1);
-    pos += 6;
-  }
-  if (pos != text.size()) return platform::Fail(badTime(text, "extra text after the time"));
+  if (scan.fault == r::Fault::Trailing) return platform::Fail(badTime(text, "extra text after the time"));
+  const year_month_day ymd{std::chrono::year{f.year}, std::chrono::month{static_cast<unsigned>(f.month)},
+                           std::chrono::day{static_cast<unsigned>(f.day)}};
+  const std::int64_t offset = f.offsetSeconds;
+  const std::int64_t nanos = f.nanos;
 
   const std::int64_t secs =
-      sys_days(ymd).time_since_epoch().count() * 86400 + *hour * 3600 + *minute * 60 + *second - offset;
+      sys_days(ymd).time_since_epoch().count() * 86400 + f.hour * 3600 + f.minute * 60 + f.second - offset;
   if (secs == kYearOneSeconds && nanos == 0) return Clock::time_point{};
   constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 1000000000 - 1;
   if (secs > kLimit || secs < -kLimit) return platform::Fail(badTime(text, "time out of range"));

@@ -52,7 +52,7 @@ Error fillDefaults(yrtConfig& c, const Dependencies& deps) {
 }
 
 std::shared_ptr<const http::Client> newTokenClient(const yrtConfig& c) {
-  auto transport = http::DefaultPooledTransport();
+  auto transport = http::DefaultPooledTransport(*c.env);
   // Without TLS settings of its own a token request still verifies TLS as usual; the token
   // URL's scheme alone decides whether TLS is spoken.
   transport->SetTls(c.authTLSConfig.value_or(http::TlsSettings{}));

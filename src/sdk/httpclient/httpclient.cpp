@@ -40,7 +40,8 @@ platform::Result<std::shared_ptr<platform::http::openapi::Runtime>> New(Config c
   auto settings = std::make_shared<const Config>(std::move(config));
 
   std::optional<platform::http::TlsSettings> tls = settings->APITLSConfig();
-  auto pooled = platform::http::DefaultPooledTransport();
+  static const platform::os::ProcessEnvironment kProcess;
+  auto pooled = platform::http::DefaultPooledTransport(options.deps.env ? *options.deps.env : kProcess);
   pooled->SetTls(tls);
   auto oauth = std::make_shared<platform::oauth2::Transport>(pooled, std::make_shared<configTokenSource>(settings));
   auto layers = std::make_shared<roundTripperWithMiddleware>(oauth, middlewareFor(*settings), options.middlewareOutput);

@@ -181,4 +181,14 @@ class ServiceClient : public Interface {
     return ::sdk::httpclient::operation::Call<NameT##Operation>(transport.get(), formats, params, authInfo, options); \
   }
 
+// Every method of a service's Client (OPERATIONS is the service's list of operations) and its New,
+// which makes a Client over transport and formats; written in the service's client namespace.
+#define QEL_DEFINE_CLIENT_OPERATION_METHOD(NameT) QEL_DEFINE_OPERATION_METHOD(Client, NameT)
+#define QEL_DEFINE_SERVICE_CLIENT(OPERATIONS)                                                               \
+  OPERATIONS(QEL_DEFINE_CLIENT_OPERATION_METHOD)                                                            \
+  std::shared_ptr<ClientService> New(std::shared_ptr<::platform::http::openapi::ClientTransport> transport, \
+                                     const ::platform::http::openapi::Formats* formats) {                   \
+    return std::make_shared<Client>(std::move(transport), formats);                                         \
+  }
+
 }  // namespace sdk::httpclient::operation

@@ -5,6 +5,8 @@
 
 #include "internal/clients/tamber_secrets/models/model_ops.h"
 
+// Kept apart from the resource manager's records of the same shape on purpose: each service's
+// records follow that service's own API version, and an answer's type tells which service gave it.
 namespace qel::clients::models {
 
 // One detail of an error: of a Protocol Buffers Any value only the type URL is kept.

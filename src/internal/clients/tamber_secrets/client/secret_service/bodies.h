@@ -5,6 +5,9 @@
 
 #include "internal/clients/tamber_secrets/models/models.h"
 
+// Kept apart from the resource manager's records of the same shape on purpose: each service's
+// records follow that service's own API version, and an answer's type tells which service gave it.
+
 // The request bodies of the operations. Their keys are written only when set, except
 // "sync_integrations" (null when absent); failures of their fields are named body.KEY.
 namespace qel::clients::secret_service {

@@ -5,6 +5,9 @@
 
 #include "sdk/clients/cloud-resource-manager/stable/2019-12-10/models/models.h"
 
+// Kept apart from the secrets service's records of the same shape on purpose: each service's
+// records follow that service's own API version, and an answer's type tells which service gave it.
+
 // The request bodies of the resource manager operations that take one by value. Keys are
 // written only when set, except "permissions" (null when absent); failures of their fields are
 // named body.KEY.

@@ -5,6 +5,8 @@
 
 #include "sdk/clients/cloud-resource-manager/stable/2019-12-10/models/model_ops.h"
 
+// Kept apart from the secrets service's records of the same shape on purpose: each service's
+// records follow that service's own API version, and an answer's type tells which service gave it.
 namespace sdk::resource_manager::models {
 
 struct LocationRegion {

@@ -5,6 +5,8 @@
 // The operations every record of the resource manager offers (Validate, ContextValidate,
 // MarshalBinary, UnmarshalBinary and the JSON helpers), found by argument-dependent lookup or
 // as models::Validate(record).
+// Kept apart from the secrets service's records of the same shape on purpose: each service's
+// records follow that service's own API version, and an answer's type tells which service gave it.
 namespace sdk::resource_manager::models {
 
 using platform::openapi::ContextValidate;

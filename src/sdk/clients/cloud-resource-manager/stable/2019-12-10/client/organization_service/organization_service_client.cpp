@@ -2,13 +2,6 @@
 
 namespace sdk::resource_manager::client::organization_service {
 
-#define QEL_DEFINE_CLIENT_METHOD(NameT) QEL_DEFINE_OPERATION_METHOD(Client, NameT)
-QEL_ORGANIZATION_SERVICE_OPERATIONS(QEL_DEFINE_CLIENT_METHOD)
-#undef QEL_DEFINE_CLIENT_METHOD
-
-std::shared_ptr<ClientService> New(std::shared_ptr<platform::http::openapi::ClientTransport> transport,
-                                   const platform::http::openapi::Formats* formats) {
-  return std::make_shared<Client>(std::move(transport), formats);
-}
+QEL_DEFINE_SERVICE_CLIENT(QEL_ORGANIZATION_SERVICE_OPERATIONS)
 
 }  // namespace sdk::resource_manager::client::organization_service

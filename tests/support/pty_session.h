@@ -8,14 +8,26 @@
 #include <string_view>
 #include <vector>
 
+#include "support/process.h"
+
 namespace qel::testing {
+
+// The terminal a session starts with.
+struct PtyOptions {
+  unsigned short rows = 40;
+  unsigned short cols = 120;
+  // Raw mode: output arrives byte for byte as written (no line-end translation).
+  bool raw = false;
+};
 
 // A program running on a pseudo-terminal: its standard streams are the terminal, the test holds
 // the other side and reads the screen output, types keys and looks at the terminal's mode.
 class PtySession {
  public:
+  // Runs binary with args (without the program name) and exactly the given environment, in
+  // workDir ("" for this process's own).
   PtySession(const std::string& binary, const std::vector<std::string>& args, const std::vector<std::string>& env,
-             const std::string& workDir);
+             const std::string& workDir, PtyOptions options = {});
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -47,5 +59,10 @@ class PtySession {
   std::string output_;
   size_t matched_ = 0;
 };
+
+// Runs binary to its end (at most 60 s) on a raw 24x200 terminal. out holds everything written
+// to the terminal; err stays empty.
+ProcessResult RunOnTerminal(const std::string& binary, const std::vector<std::string>& args,
+                            const std::vector<std::string>& env, const std::string& workDir);
 
 }  // namespace qel::testing

@@ -1,4 +1,4 @@
-#include "e2e_config/pty_session.h"
+#include "support/pty_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,9 +25,11 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 }  // namespace
 
 PtySession::PtySession(const std::string& binary, const std::vector<std::string>& args,
-                       const std::vector<std::string>& env, const std::string& workDir) {
-  winsize size{.ws_row = 40, .ws_col = 120, .ws_xpixel = 0, .ws_ypixel = 0};
-  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+                       const std::vector<std::string>& env, const std::string& workDir, PtyOptions options) {
+  winsize size{.ws_row = options.rows, .ws_col = options.cols, .ws_xpixel = 0, .ws_ypixel = 0};
+  termios raw{};
+  cfmakeraw(&raw);
+  if (openpty(&master_, &slave_, nullptr, options.raw ? &raw : nullptr, &size) != 0) {
     ADD_FAILURE() << "openpty failed";
     return;
   }
@@ -46,7 +48,7 @@ PtySession::PtySession(const std::string& binary, const std::vector<std::string>
     dup2(slave_, 2);
     close(master_);
     close(slave_);
-    if (chdir(workDir.c_str()) != 0) _exit(126);
+    if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
     execve(argPtrs[0], argPtrs.data(), envPtrs.data());
     _exit(127);
   }
@@ -124,6 +126,16 @@ bool PtySession::ModeRestored() const {
   termios now = mode();
   return now.c_iflag == initial_.c_iflag && now.c_oflag == initial_.c_oflag && now.c_lflag == initial_.c_lflag &&
          now.c_cflag == initial_.c_cflag;
+}
+
+ProcessResult RunOnTerminal(const std::string& binary, const std::vector<std::string>& args,
+                            const std::vector<std::string>& env, const std::string& workDir) {
+  PtySession session(binary, args, env, workDir, {.rows = 24, .cols = 200, .raw = true});
+  ProcessResult result;
+  result.status = session.Wait(std::chrono::seconds(60));
+  result.timedOut = result.status < 0;
+  result.out = session.output();
+  return result;
 }
 
 }  // namespace qel::testing

@@ -18,8 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "auth/temp_dir.h"
 #include "platform/oauth2/pkce.h"
+#include "support/files.h"
+#include "support/process.h"
 
 namespace qel::authtest {
 
@@ -101,12 +102,12 @@ class TokenEndpoint {
 
   explicit TokenEndpoint(EndpointSettings s = {}) : settings(std::move(s)), server_(cert_.cert, cert_.key) {
     caFile_ = dir_ / "ca.pem";
-    WriteText(caFile_, cert_.pem);
+    qel::testing::WriteText(caFile_, cert_.pem);
     server_.Post("/oauth2/token", [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
     server_.Get("/oauth2/auth", [this](const httplib::Request& req, httplib::Response& res) { consent(req, res); });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
-    WaitFor([this] { return server_.is_running(); });
+    qel::testing::WaitFor([this] { return server_.is_running(); });
   }
   ~TokenEndpoint() {
     server_.stop();
@@ -216,7 +217,7 @@ class TokenEndpoint {
     fail(res, 400, "unsupported_grant_type");
   }
 
-  TempDir dir_;
+  qel::testing::TempDir dir_;
   SelfSignedCert cert_;
   std::string caFile_;
   httplib::SSLServer server_;

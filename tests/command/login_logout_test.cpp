@@ -5,20 +5,21 @@
 
 #include <fmt/format.h>
 
-#include "auth/sockets.h"
-#include "auth/temp_dir.h"
-#include "auth/token_endpoint.h"
 #include "internal/command/login.h"
 #include "internal/command/logout.h"
 #include "sdk/auth/cache.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/sockets.h"
+#include "support/token_endpoint.h"
 
 namespace qel::command {
 namespace {
 
 using namespace std::chrono_literals;
 using platform::oauth2::Clock;
-using qel::authtest::TempDir;
 using qel::authtest::TokenEndpoint;
+using qel::testing::TempDir;
 
 // Records the URLs it was asked to open; nobody ever comes back from the sign-in page.
 class RecordingBrowser final : public platform::os::BrowserOpener {
@@ -165,7 +166,7 @@ TEST_F(CommandFixture, LogoutEmptiesBothTokensAndKeepsTheSession) {
   EXPECT_EQ(logout({}, now), 0);
   EXPECT_EQ(out.str(), "Successfully logged out\n");
   auto paths = sdk::auth::getCredentialPaths(env);
-  auto raw = qel::authtest::ReadText(paths->file);
+  auto raw = qel::testing::ReadAll(paths->file);
   EXPECT_EQ(raw.find("access_token\""), std::string::npos) << raw;
   EXPECT_EQ(raw.find("refresh"), std::string::npos) << "no usable credential stays on disk: " << raw;
   EXPECT_NE(raw.find(sdk::auth::FormatRfc3339(session)), std::string::npos) << raw;
@@ -198,10 +199,10 @@ TEST_F(CommandFixture, LogoutRemovesTokensOfAnyLogin) {
   for (const auto& c : cases) {
     out.str("");
     // Written as it stands: Write itself refuses a session expiry this far ahead.
-    qel::authtest::WriteText(paths->file, sdk::auth::cacheToJson(c.cache), 0600);
+    qel::testing::WriteText(paths->file, sdk::auth::cacheToJson(c.cache), 0600);
     EXPECT_EQ(logout({}, now), 0) << c.name;
     EXPECT_EQ(out.str(), "Successfully logged out\n") << c.name;
-    const std::string raw = qel::authtest::ReadText(paths->file);
+    const std::string raw = qel::testing::ReadAll(paths->file);
     EXPECT_EQ(raw, sdk::auth::cacheToJson({"", "", now, c.sessionAfter})) << c.name;
   }
 }
@@ -209,7 +210,7 @@ TEST_F(CommandFixture, LogoutRemovesTokensOfAnyLogin) {
 TEST_F(CommandFixture, LogoutWithoutAToken) {
   auto paths = sdk::auth::getCredentialPaths(env);
   std::filesystem::create_directories(paths->dir);
-  qel::authtest::WriteText(paths->file, R"({"session_expiry":"2030-01-01T00:00:00Z"})", 0600);
+  qel::testing::WriteText(paths->file, R"({"session_expiry":"2030-01-01T00:00:00Z"})", 0600);
   EXPECT_EQ(logout({}, Clock::now()), 1);
   EXPECT_EQ(out.str(), "Unable to log out properly: bad format: failed to get cache access token\n");
 }

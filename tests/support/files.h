@@ -1,5 +1,7 @@
 #pragma once
 
+// Files, modes, time zones and waiting, for tests.
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,40 +14,12 @@
 #include <string>
 #include <thread>
 
-namespace qel::authtest {
-
-// A fresh directory, removed with its contents at the end of the scope.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qel-test-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+namespace qel::testing {
 
 inline void WriteText(const std::string& path, const std::string& text, mode_t mode = 0644) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
   ::chmod(path.c_str(), mode);
-}
-
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 inline mode_t FileMode(const std::string& path) {
@@ -63,6 +37,19 @@ inline bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds
   }
   return true;
 }
+
+// Sets the umask for the scope and restores the previous one on every way out, a failed
+// assertion included.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old_); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t old_;
+};
 
 // Sets TZ for the scope and restores the previous value.
 class ScopedTimeZone {
@@ -87,4 +74,4 @@ class ScopedTimeZone {
   bool had_ = false;
 };
 
-}  // namespace qel::authtest
+}  // namespace qel::testing
