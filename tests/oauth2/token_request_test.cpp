@@ -144,7 +144,7 @@ TEST(TokenRequest, FailureTexts) {
     const char* name;
     int status;
     const char* contentType;
-    const char* body;
+    std::string body;
     std::string want;
   };
   const Case cases[] = {
@@ -153,8 +153,11 @@ TEST(TokenRequest, FailureTexts) {
        R"(oauth2: cannot fetch token: 400 Bad Request: "invalid_grant" "refresh token revoked")"},
       {"oauth2 error form-encoded", 400, "application/x-www-form-urlencoded", "error=invalid_request",
        R"(oauth2: cannot fetch token: 400 Bad Request: "invalid_request")"},
-      {"no oauth2 error", 502, "text/html", "<h1>down</h1>",
-       "oauth2: cannot fetch token: 502 Bad Gateway\nResponse: <h1>down</h1>"},
+      // One line whatever the body: an error page is cut short, its line breaks become spaces.
+      {"no oauth2 error", 502, "text/html", "<h1>down</h1>\n\n  <p>later</p>\n",
+       "oauth2: cannot fetch token: 502 Bad Gateway: response: <h1>down</h1> <p>later</p>"},
+      {"long error page", 503, "text/html", std::string(300, 'x'),
+       "oauth2: cannot fetch token: 503 Service Unavailable: response: " + std::string(200, 'x') + "..."},
       {"success without access token", 200, "application/json", R"({"token_type":"bearer"})",
        "oauth2: server response missing access_token"},
   };

@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "support/process.h"
+
 namespace qel::testing {
 
 // A self-signed certificate for 127.0.0.1 and localhost, with its key; Write() stores the
@@ -136,26 +138,6 @@ class TestServer {
   std::thread thread_;
   mutable std::mutex mu_;
   std::set<int> clientPorts_;
-};
-
-// A fresh temporary directory, removed with everything in it on destruction.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qel-test-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) != nullptr) path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
 };
 
 }  // namespace qel::testing

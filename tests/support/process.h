@@ -36,6 +36,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::string& path() const { return path_; }
+  // The path of name below the directory.
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
   // Writes a file below the directory (parents created) and returns its path.
   std::string Write(const std::string& relative, const std::string& contents) const;
 
