@@ -42,7 +42,8 @@ FaultSandbox::FaultSandbox(devserver::Options options) : LoggedInSandbox(std::mo
   if (auto client = server().GeneratedClient()) {
     clientCredentials_ = {"YRT_CLIENT_ID=" + client->id, "YRT_CLIENT_SECRET=" + client->secret};
   }
-  std::ofstream(ConfigFile()) << R"({"project_id":"proj-f","organization_id":"org-f","application_name":"web"})";
+  std::ofstream(ConfigFile()) << R"({"project_id":")" << projectId() << R"(","organization_id":")" << organizationId()
+                              << R"(","application_name":"web"})";
 }
 
 std::string FaultSandbox::Files() const {

@@ -9,8 +9,6 @@
 namespace qel::testing {
 namespace {
 
-const std::string kNotLoggedIn =
-    "You are not currently logged in. Please try using the qel login command to get started";
 
 TEST(TokenFaults, TokenEndpointRefusesTheGrant) {
   FaultSandbox s;
@@ -25,7 +23,7 @@ TEST(TokenFaults, TokenEndpointRefusesTheGrant) {
   s.server().faults().Add(
       Rule("POST", "/oauth2/token", 400, R"({"error":"invalid_grant","error_description":"the grant was refused"})"));
   CheckEveryCommand(s, {.name = "token endpoint refuses the grant",
-                        .expect = {.service = "Error: ", .prefix = true, .loginCause = "invalid_grant"}});
+                        .expect = {.service = "Error: ", .prefix = true, .cause = "invalid_grant", .loginCause = "invalid_grant"}});
   int grants = 0;
   for (const auto& r : s.server().Requests()) grants += r.path == "/oauth2/token" ? 1 : 0;
   EXPECT_GE(grants, 14) << "every command asked for a token";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 
@@ -137,6 +138,34 @@ TEST(TokenRequest, WhenBothStylesFailNothingIsRemembered) {
   EXPECT_EQ(e->errorCode, "invalid_client");
   EXPECT_EQ(endpoint.seen().size(), 2u);
   EXPECT_EQ(RememberedAuthStyle(url), AuthStyle::AutoDetect);
+}
+
+// A request that got no answer is not sent again in the other style: it would fare no better,
+// and a token endpoint that never answers would cost the time-out twice.
+TEST(TokenRequest, NoSecondStyleAfterNoAnswer) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  TokenEndpoint endpoint([&](const Seen&, httplib::Response& res) {
+    std::unique_lock lock(mu);
+    cv.wait_for(lock, std::chrono::seconds(10), [&] { return done; });
+    json(res, R"({"access_token":"late","token_type":"bearer"})");
+  });
+  ClientCredentialsConfig cfg;
+  cfg.clientId = "id";
+  cfg.clientSecret = "secret";
+  cfg.tokenUrl = endpoint.Url("/token-stalled");
+  auto client = std::make_shared<http::Client>(http::Client{http::DefaultPooledTransport(), std::chrono::milliseconds(300)});
+  ClientCredentialsTokenSource source(cfg, client, fixedNow());
+  auto token = source.GetToken();
+  {
+    std::lock_guard lock(mu);
+    done = true;
+  }
+  cv.notify_all();
+  ASSERT_FALSE(token);
+  EXPECT_NE(token.error().Text().find("context deadline exceeded"), std::string::npos) << token.error().Text();
+  EXPECT_EQ(endpoint.seen().size(), 1u);
 }
 
 TEST(TokenRequest, FailureTexts) {

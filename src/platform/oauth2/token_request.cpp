@@ -166,7 +166,9 @@ Result<Token> RetrieveToken(const http::Client& client, const TokenRequest& requ
     }
   }
   auto token = roundTrip(client, request, style, now, context);
-  if (detecting && !token) {
+  // The other style is tried only when the endpoint answered: a request that got no answer (no
+  // connection, the time-out) would fare no better, and would make the user wait twice as long.
+  if (detecting && !token && As<RetrieveError>(token.error()) != nullptr) {
     style = AuthStyle::InParams;
     token = roundTrip(client, request, style, now, context);
   }
