@@ -65,8 +65,8 @@ TEST(NetworkFaults, ConnectionRefused) {
   BoundPort api;
   BoundPort auth;
   pointAt(s, api.Address(), auth.Address());
-  CheckEveryCommand(s, {.name = "connection refused",
-                        .expect = {.service = "Error: ", .prefix = true, .cause = api.Address()}});
+  CheckEveryCommand(
+      s, {.name = "connection refused", .expect = {.service = "Error: ", .prefix = true, .cause = api.Address()}});
 }
 
 TEST(NetworkFaults, UntrustedCertificate) {
@@ -79,8 +79,8 @@ TEST(NetworkFaults, UntrustedCertificate) {
   auth.server().Post(".*", ok);
   pointAt(s, address(api), address(auth));
   setEnv(s, "YRT_API_TLS", "");  // TLS with the usual verification, no "insecure" setting
-  CheckEveryCommand(s, {.name = "untrusted certificate",
-                        .expect = {.service = "Error: ", .prefix = true, .cause = address(api)}});
+  CheckEveryCommand(
+      s, {.name = "untrusted certificate", .expect = {.service = "Error: ", .prefix = true, .cause = address(api)}});
   EXPECT_EQ(api.Connections(), 0U) << "no request may get past the handshake";
 }
 

@@ -61,7 +61,8 @@ class SecretsStaySecret : public ::testing::Test {
 TEST_F(SecretsStaySecret, NowhereButTheCacheThePlaintextAndTheChild) {
   using A = devserver::FaultRule::Action;
   const std::string open = "/secrets/2022-12-01/organizations/*/projects/*/apps/web/open**";
-  const std::vector<std::string> client = {"YRT_CLIENT_ID=ci-client", std::string("YRT_CLIENT_SECRET=") + kClientSecret};
+  const std::vector<std::string> client = {"YRT_CLIENT_ID=ci-client",
+                                           std::string("YRT_CLIENT_SECRET=") + kClientSecret};
   struct Step {
     std::string name;
     std::vector<std::string> args;
@@ -79,11 +80,14 @@ TEST_F(SecretsStaySecret, NowhereButTheCacheThePlaintextAndTheChild) {
       {"secrets update", {"secrets", "update", "-a", "web", std::string("alpha=") + kNewValue}},
       {"secrets update json", {"secrets", "update", "-a", "web", std::string("beta=") + kNewValue, "-f", "json"}},
       {"secrets create exists", {"secrets", "create", "-a", "web", std::string("gamma=") + kNewValue}},
-      {"truncated plaintext", {"secrets", "get", "--plaintext", "-a", "web", "beta"},
+      {"truncated plaintext",
+       {"secrets", "get", "--plaintext", "-a", "web", "beta"},
        Rule("GET", open, 0, "", "application/json", A::Truncate, 60)},
-      {"truncated run", {"run", "-a", "web", "-c", "/usr/bin/env"},
+      {"truncated run",
+       {"run", "-a", "web", "-c", "/usr/bin/env"},
        Rule("GET", open, 0, "", "application/json", A::Truncate, 60)},
-      {"closed run", {"run", "-a", "web", "-c", "/usr/bin/env"},
+      {"closed run",
+       {"run", "-a", "web", "-c", "/usr/bin/env"},
        Rule("GET", open, 0, "", "application/json", A::Close, 60)},
       {"config", {"config", "-a", "web"}},
       {"login", {"login"}, std::nullopt, client},

@@ -9,7 +9,6 @@
 namespace qel::testing {
 namespace {
 
-
 TEST(TokenFaults, TokenEndpointRefusesTheGrant) {
   FaultSandbox s;
   // The access token runs out within the ten seconds a token source renews ahead, so the
@@ -22,8 +21,9 @@ TEST(TokenFaults, TokenEndpointRefusesTheGrant) {
   ASSERT_FALSE(sdk::auth::Write(*cache, home, now));
   s.server().faults().Add(
       Rule("POST", "/oauth2/token", 400, R"({"error":"invalid_grant","error_description":"the grant was refused"})"));
-  CheckEveryCommand(s, {.name = "token endpoint refuses the grant",
-                        .expect = {.service = "Error: ", .prefix = true, .cause = "invalid_grant", .loginCause = "invalid_grant"}});
+  CheckEveryCommand(
+      s, {.name = "token endpoint refuses the grant",
+          .expect = {.service = "Error: ", .prefix = true, .cause = "invalid_grant", .loginCause = "invalid_grant"}});
   int grants = 0;
   for (const auto& r : s.server().Requests()) grants += r.path == "/oauth2/token" ? 1 : 0;
   EXPECT_GE(grants, 14) << "every command asked for a token";

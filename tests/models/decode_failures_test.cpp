@@ -54,7 +54,8 @@ TEST(DecodeFailures, WrongKindsNameThePathOfTheValue) {
       // The kind is guessed from the first character; what does not parse is invalid JSON.
       {"word that is no boolean", Reencode<RPCStatus>, "this",
        "failed to decode RPCStatus: invalid JSON: Problem while parsing an atom starting with the letter 't'"},
-      {"dash that is no number", Reencode<RPCStatus>, "-x", "failed to decode RPCStatus: invalid JSON: Problem while parsing a number"},
+      {"dash that is no number", Reencode<RPCStatus>, "-x",
+       "failed to decode RPCStatus: invalid JSON: Problem while parsing a number"},
       {"unclosed string", Reencode<RPCStatus>, R"("abc)",
        "failed to decode RPCStatus: invalid JSON: A string is opened, but never closed."},
       {"empty text", Reencode<RPCStatus>, " \n", "failed to decode RPCStatus: unexpected end of JSON input"},

@@ -155,7 +155,8 @@ TEST(TokenRequest, NoSecondStyleAfterNoAnswer) {
   cfg.clientId = "id";
   cfg.clientSecret = "secret";
   cfg.tokenUrl = endpoint.Url("/token-stalled");
-  auto client = std::make_shared<http::Client>(http::Client{http::DefaultPooledTransport(), std::chrono::milliseconds(300)});
+  auto client =
+      std::make_shared<http::Client>(http::Client{http::DefaultPooledTransport(), std::chrono::milliseconds(300)});
   ClientCredentialsTokenSource source(cfg, client, fixedNow());
   auto token = source.GetToken();
   {

@@ -14,8 +14,8 @@ namespace qel::command {
 namespace rm = sdk::resource_manager::client;
 
 RequestDeadline::RequestDeadline() {
-  std::tie(context_, cancel_) =
-      platform::http::WithTimeout(platform::http::Context::Background(), platform::http::openapi::Runtime::DefaultTimeout);
+  std::tie(context_, cancel_) = platform::http::WithTimeout(platform::http::Context::Background(),
+                                                            platform::http::openapi::Runtime::DefaultTimeout);
 }
 
 RequestDeadline::~RequestDeadline() { cancel_(); }
