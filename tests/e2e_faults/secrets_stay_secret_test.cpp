@@ -66,37 +66,36 @@ TEST_F(SecretsStaySecret, NowhereButTheCacheThePlaintextAndTheChild) {
   struct Step {
     std::string name;
     std::vector<std::string> args;
+    int status = 0;
     std::optional<devserver::FaultRule> fault = std::nullopt;
     std::vector<std::string> env = {};
   };
+  const auto truncated = Rule("GET", open, 0, "", "application/json", A::Truncate, 60);
+  const auto closed = Rule("GET", open, 0, "", "application/json", A::Close, 60);
   const Step steps[] = {
       {"secrets", {"secrets", "-a", "web"}},
       {"secrets json", {"secrets", "-a", "web", "-f", "json"}},
       {"secrets get", {"secrets", "get", "-a", "web", "alpha"}},
-      {"secrets get json", {"secrets", "get", "-a", "web", "alpha", "-f", "json"}},
+      {"secrets get json", {"secrets", "get", "-a", "web", "-f", "json", "alpha"}},
       {"secrets versions", {"secrets", "versions", "-a", "web", "alpha"}},
       {"secrets create", {"secrets", "create", "-a", "web", std::string("gamma=") + kNewValue}},
-      {"secrets create json", {"secrets", "create", "-a", "web", std::string("delta=") + kNewValue, "-f", "json"}},
+      {"secrets create json", {"secrets", "create", "-a", "web", "-f", "json", std::string("delta=") + kNewValue}},
       {"secrets update", {"secrets", "update", "-a", "web", std::string("alpha=") + kNewValue}},
-      {"secrets update json", {"secrets", "update", "-a", "web", std::string("beta=") + kNewValue, "-f", "json"}},
-      {"secrets create exists", {"secrets", "create", "-a", "web", std::string("gamma=") + kNewValue}},
-      {"truncated plaintext",
-       {"secrets", "get", "--plaintext", "-a", "web", "beta"},
-       Rule("GET", open, 0, "", "application/json", A::Truncate, 60)},
-      {"truncated run",
-       {"run", "-a", "web", "-c", "/usr/bin/env"},
-       Rule("GET", open, 0, "", "application/json", A::Truncate, 60)},
-      {"closed run",
-       {"run", "-a", "web", "-c", "/usr/bin/env"},
-       Rule("GET", open, 0, "", "application/json", A::Close, 60)},
+      {"secrets update json", {"secrets", "update", "-a", "web", "-f", "json", "alpha", kNewValue}},
+      {"secrets create exists", {"secrets", "create", "-a", "web", std::string("gamma=") + kNewValue}, 1},
+      {"secrets create unquoted", {"secrets", "create", "-a", "web", "epsilon", kNewValue, "more"}, 1},
+      {"truncated plaintext", {"secrets", "get", "--plaintext", "-a", "web", "beta"}, 1, truncated},
+      {"truncated run", {"run", "-a", "web", "-c", "/usr/bin/env"}, 1, truncated},
+      {"closed run", {"run", "-a", "web", "-c", "/usr/bin/env"}, 1, closed},
       {"config", {"config", "-a", "web"}},
-      {"login", {"login"}, std::nullopt, client},
-      {"login refused", {"login"}, std::nullopt, {"YRT_CLIENT_ID=ci-client", "YRT_CLIENT_SECRET=wrong-secret-0000"}},
+      {"login", {"login"}, 0, std::nullopt, client},
+      {"login refused", {"login"}, 1, std::nullopt, {"YRT_CLIENT_ID=ci-client", "YRT_CLIENT_SECRET=wrong-secret-0000"}},
   };
   for (const Step& step : steps) {
     s.server().faults().Clear();
     if (step.fault) s.server().faults().Add(*step.fault);
     auto r = s.Run(step.args, step.env);
+    EXPECT_EQ(r.status, step.status) << step.name << ": " << r.out;
     expectNone(step.name + " (output)", r.out);
     expectNone(step.name + " (standard error)", r.err);
   }
@@ -108,7 +107,9 @@ TEST_F(SecretsStaySecret, NowhereButTheCacheThePlaintextAndTheChild) {
   auto run = s.Run({"run", "-a", "web", "-c", "/usr/bin/env"});
   EXPECT_NE(run.out.find(std::string("BETA=") + kValueB), std::string::npos) << run.out;
 
-  expectNone("the request log", ReadAll(s.server().options().requestLogFile));
+  const std::string log = ReadAll(s.server().options().requestLogFile);
+  EXPECT_NE(log.find("/apps/web/open"), std::string::npos) << "the log holds the requests";
+  expectNone("the request log", log);
   // Every file qel could have written, the credential cache aside (it holds the tokens by design).
   for (const std::string& root : {s.box().home(), s.box().work()}) {
     for (const auto& f : std::filesystem::recursive_directory_iterator(root)) {
