@@ -67,6 +67,20 @@ TEST_F(FaultsTest, PersistentRuleMatchesMethodAndPatternUntilCleared) {
   EXPECT_EQ(Api("POST", SecretsBase() + "/apps/web/kv", R"({"secret_name":"B","secret_value":"x"})")->status, 200);
 }
 
+// The status body the server gives its own empty error answers must not fill a rule's empty
+// body: clients are tested against exactly that.
+TEST_F(FaultsTest, EmptyBodyOfARuleStaysEmpty) {
+  FaultRule r = rule("/secrets/**/open");
+  r.status = 500;
+  server->faults().Add(r);
+  auto res = Api("GET", open());
+  EXPECT_EQ(res->status, 500);
+  EXPECT_EQ(res->body, "");
+  int logged = 0;
+  for (const auto& seen : server->Requests()) logged += seen.path == open() ? 1 : 0;
+  EXPECT_EQ(logged, 1) << "the request is logged once";
+}
+
 TEST_F(FaultsTest, TruncatedBodyIsACompleteAnswerCutShort) {
   FaultRule r = rule("/secrets/**");
   r.action = FaultRule::Action::Truncate;

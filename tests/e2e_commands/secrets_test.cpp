@@ -162,9 +162,16 @@ TEST(Secrets, CreateRefusesANameThatExistsInLowerCase) {
   EXPECT_EQ(s.Run({"secrets", "get", "-a", "web", "--plaintext", "db_url"}).out, "postgres://db?a=1&b=<2>\n");
 }
 
-TEST(Secrets, CreateGoesAheadWhenTheLookupFailsAndShowsCreateErrors) {
+TEST(Secrets, CreateGoesAheadOnlyWhenTheLookupFindsNothingAndShowsCreateErrors) {
   CommandsSandbox s;
+  // A lookup that fails otherwise says nothing about the secret: creating then could write a
+  // new version over an existing one.
   s.Fail("GET", "/apps/api/secrets/k", 503, "lookup down");
+  auto down = s.Run({"secrets", "create", "-a", "api", "k=v"});
+  EXPECT_EQ(down.status, 1);
+  EXPECT_EQ(down.out, "Error: lookup down\n");
+  EXPECT_EQ(s.Seen(), Lines{"GET ~/apps/api/secrets/k"});
+
   auto created = s.Run({"secrets", "create", "-a", "api", "-f", "json", "k=v"});
   EXPECT_EQ(created.status, 0);
   EXPECT_EQ(

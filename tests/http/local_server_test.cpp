@@ -5,6 +5,10 @@
 #include <net/if.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include <fmt/format.h>
@@ -43,6 +47,31 @@ Result<std::unique_ptr<LocalServer>> listen(std::uint16_t port, LocalHandler han
 }
 
 Result<std::unique_ptr<LocalServer>> listen(std::uint16_t port, Recorder& r) { return listen(port, r.Handler()); }
+
+// Whether this process holds a listening TCP socket on port. The kernel's socket tables are
+// matched against this process's own descriptors, so a freed port that another test takes
+// meanwhile cannot change the answer (connecting to the port could).
+bool listensHere(std::uint16_t port) {
+  std::set<std::string> ours;
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+    if (target.starts_with("socket:[")) ours.insert(target.substr(8, target.size() - 9));
+  }
+  const std::string wantPort = fmt::format(":{:04X}", port);
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the column names
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      if (state == "0A" && local.ends_with(wantPort) && ours.contains(inode)) return true;
+    }
+  }
+  return false;
+}
 
 // An address of this machine that is not loopback, if it has one.
 std::optional<std::string> outsideAddress() {
@@ -149,7 +178,7 @@ TEST(LocalServer, StartAndStopRepeatedly) {
     } else {
       (*server)->Abandon();
     }
-    EXPECT_EQ(Connect("127.0.0.1", port), -1) << "round " << i << ": still listening";
+    EXPECT_FALSE(listensHere(port)) << "round " << i << ": still listening";
   }
 }
 
@@ -171,9 +200,10 @@ TEST(LocalServer, AbandonDoesNotWaitForARequestInProgress) {
     got = res ? res->body : "<no answer>";
   });
   ASSERT_TRUE(entered.ReceiveUntil(platform::sync::SteadyClock::now() + std::chrono::seconds(20)));
+  EXPECT_TRUE(listensHere(port)) << "listening while the request is in progress";
   // Waiting here for the handler would never end: it is released only afterwards.
   (*server)->Abandon();
-  EXPECT_EQ(Connect("127.0.0.1", port), -1) << "no longer listening";
+  EXPECT_FALSE(listensHere(port)) << "no longer listening";
   release.TrySend(true);
   client.join();
   EXPECT_EQ(got, "late\n") << "a request in progress still finishes";

@@ -51,6 +51,13 @@ TEST(DecodeFailures, WrongKindsNameThePathOfTheValue) {
        "failed to decode RPCStatus: expected an object, got an array"},
       {"scalar document", Reencode<RPCStatus>, R"("x")",
        "failed to decode RPCStatus: expected an object, got a string"},
+      // The kind is guessed from the first character; what does not parse is invalid JSON.
+      {"word that is no boolean", Reencode<RPCStatus>, "this",
+       "failed to decode RPCStatus: invalid JSON: Problem while parsing an atom starting with the letter 't'"},
+      {"dash that is no number", Reencode<RPCStatus>, "-x",
+       "failed to decode RPCStatus: invalid JSON: Problem while parsing a number"},
+      {"unclosed string", Reencode<RPCStatus>, R"("abc)",
+       "failed to decode RPCStatus: invalid JSON: A string is opened, but never closed."},
       {"empty text", Reencode<RPCStatus>, " \n", "failed to decode RPCStatus: unexpected end of JSON input"},
       {"content after the value", Reencode<RPCStatus>, "{} {}",
        "failed to decode RPCStatus: invalid JSON: unexpected content after the top-level value"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 
@@ -139,12 +140,41 @@ TEST(TokenRequest, WhenBothStylesFailNothingIsRemembered) {
   EXPECT_EQ(RememberedAuthStyle(url), AuthStyle::AutoDetect);
 }
 
+// A request that got no answer is not sent again in the other style: it would fare no better,
+// and a token endpoint that never answers would cost the time-out twice.
+TEST(TokenRequest, NoSecondStyleAfterNoAnswer) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  TokenEndpoint endpoint([&](const Seen&, httplib::Response& res) {
+    std::unique_lock lock(mu);
+    cv.wait_for(lock, std::chrono::seconds(10), [&] { return done; });
+    json(res, R"({"access_token":"late","token_type":"bearer"})");
+  });
+  ClientCredentialsConfig cfg;
+  cfg.clientId = "id";
+  cfg.clientSecret = "secret";
+  cfg.tokenUrl = endpoint.Url("/token-stalled");
+  auto client =
+      std::make_shared<http::Client>(http::Client{http::DefaultPooledTransport(), std::chrono::milliseconds(300)});
+  ClientCredentialsTokenSource source(cfg, client, fixedNow());
+  auto token = source.GetToken();
+  {
+    std::lock_guard lock(mu);
+    done = true;
+  }
+  cv.notify_all();
+  ASSERT_FALSE(token);
+  EXPECT_NE(token.error().Text().find("context deadline exceeded"), std::string::npos) << token.error().Text();
+  EXPECT_EQ(endpoint.seen().size(), 1u);
+}
+
 TEST(TokenRequest, FailureTexts) {
   struct Case {
     const char* name;
     int status;
     const char* contentType;
-    const char* body;
+    std::string body;
     std::string want;
   };
   const Case cases[] = {
@@ -153,8 +183,11 @@ TEST(TokenRequest, FailureTexts) {
        R"(oauth2: cannot fetch token: 400 Bad Request: "invalid_grant" "refresh token revoked")"},
       {"oauth2 error form-encoded", 400, "application/x-www-form-urlencoded", "error=invalid_request",
        R"(oauth2: cannot fetch token: 400 Bad Request: "invalid_request")"},
-      {"no oauth2 error", 502, "text/html", "<h1>down</h1>",
-       "oauth2: cannot fetch token: 502 Bad Gateway\nResponse: <h1>down</h1>"},
+      // One line whatever the body: an error page is cut short, its line breaks become spaces.
+      {"no oauth2 error", 502, "text/html", "<h1>down</h1>\n\n  <p>later</p>\n",
+       "oauth2: cannot fetch token: 502 Bad Gateway: response: <h1>down</h1> <p>later</p>"},
+      {"long error page", 503, "text/html", std::string(300, 'x'),
+       "oauth2: cannot fetch token: 503 Service Unavailable: response: " + std::string(200, 'x') + "..."},
       {"success without access token", 200, "application/json", R"({"token_type":"bearer"})",
        "oauth2: server response missing access_token"},
   };

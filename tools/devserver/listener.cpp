@@ -93,6 +93,9 @@ Code codeForStatus(int status) {
   }
 }
 
+// Names the rule behind a faulted answer.
+constexpr const char* kFaultHeader = "X-Devserver-Fault";
+
 std::string messageForStatus(int status, std::size_t limit) {
   if (status == 413) return "the request body exceeds the limit of " + std::to_string(limit) + " bytes";
   if (status == 400) return "malformed request";
@@ -102,6 +105,7 @@ std::string messageForStatus(int status, std::size_t limit) {
 
 void putReply(httplib::Response& res, const Reply& reply, const std::optional<FaultRule>& fault) {
   res.status = reply.status;
+  if (fault) res.set_header(kFaultHeader, fault->id);
   for (const auto& [name, value] : reply.headers) res.set_header(name, value);
   auto action = fault ? fault->action : FaultRule::Action::Respond;
   std::size_t keep = fault && fault->keepBytes ? *fault->keepBytes : reply.body.size() / 2;
@@ -151,8 +155,9 @@ Listener::Listener(ListenerWiring wiring, const CertificateSet* tls) : wiring_(s
   http_->Post(".*", withBody).Put(".*", withBody).Patch(".*", withBody).Delete(".*", withBody);
   http_->set_error_handler(
       httplib::Server::HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
-        // Requests refused by the HTTP layer itself (oversized, unparsable) get a status body too.
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        // Requests refused by the HTTP layer itself (oversized, unparsable) get a status body too;
+        // a fault's answer goes out as the rule says, an empty body included.
+        if (!res.body.empty() || res.has_header(kFaultHeader)) return httplib::Server::HandlerResponse::Unhandled;
         res.set_content(
             RpcStatusBody(codeForStatus(res.status), messageForStatus(res.status, wiring_.options->maxBodyBytes)),
             "application/json");

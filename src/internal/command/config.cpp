@@ -13,6 +13,13 @@ namespace qel::command {
 
 namespace rm = sdk::resource_manager::client;
 
+RequestDeadline::RequestDeadline() {
+  std::tie(context_, cancel_) = platform::http::WithTimeout(platform::http::Context::Background(),
+                                                            platform::http::openapi::Runtime::DefaultTimeout);
+}
+
+RequestDeadline::~RequestDeadline() { cancel_(); }
+
 platform::Result<std::shared_ptr<platform::http::openapi::Runtime>> freshHTTPClient(const Shared& shared) {
   sdk::httpclient::Config settings;
   // Borrowed: start-up keeps the platform configuration alive until the process exits.
@@ -25,20 +32,22 @@ platform::Error validate(const Shared& shared) {
   if (!http) return http.error();
   rm::CloudResourceManager manager = rm::New(*http, &platform::http::openapi::Formats::Default());
   const Config& record = *shared.config;
-  auto background = platform::http::Context::Background;
   if (!record.OrganizationID.empty()) {
-    auto params = rm::organization_service::NewOrganizationServiceGetParamsWithContext(background());
+    RequestDeadline deadline;
+    auto params = rm::organization_service::NewOrganizationServiceGetParamsWithContext(deadline.context());
     params.SetID(record.OrganizationID);
     if (!manager.OrganizationService->OrganizationServiceGet(&params)) return ErrorIncorrectOrgId;
   }
   if (!record.ProjectID.empty()) {
-    auto params = rm::project_service::NewProjectServiceGetParamsWithContext(background());
+    RequestDeadline deadline;
+    auto params = rm::project_service::NewProjectServiceGetParamsWithContext(deadline.context());
     params.SetID(record.ProjectID);
     if (!manager.ProjectService->ProjectServiceGet(&params)) return ErrorIncorrectProjId;
   }
   if (!record.ApplicationName.empty()) {
     if (shared.secretsClient == nullptr) return ErrorIncorrectAppName;
-    auto params = clients::secret_service::NewGetAppParamsWithContext(background());
+    RequestDeadline deadline;
+    auto params = clients::secret_service::NewGetAppParamsWithContext(deadline.context());
     params.SetLocationOrganizationID(record.OrganizationID);
     params.SetLocationProjectID(record.ProjectID);
     params.SetName(record.ApplicationName);

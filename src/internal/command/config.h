@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "internal/command/command.h"
+#include "platform/http/context.h"
 #include "platform/http/openapi/runtime.h"
 
 namespace qel::command {
@@ -19,6 +21,23 @@ class ConfigCommand final : public PatternCommand {
  private:
   bool useLocal = false;
   bool updated = false;
+};
+
+// The context of one request of the configuration commands: the background context with the
+// request time-out every other call has. These requests are sent with a context, which takes
+// the place of the time-out; without a deadline a server that accepts and never answers would
+// hold the command for ever.
+class RequestDeadline {
+ public:
+  RequestDeadline();
+  ~RequestDeadline();
+  RequestDeadline(const RequestDeadline&) = delete;
+  RequestDeadline& operator=(const RequestDeadline&) = delete;
+  const platform::http::Context& context() const { return context_; }
+
+ private:
+  platform::http::Context context_;
+  std::function<void()> cancel_;
 };
 
 // A fresh HTTP client for the command's platform configuration, without the requester header.

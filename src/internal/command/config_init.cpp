@@ -149,7 +149,8 @@ platform::Result<std::string> ConfigInitCommand::gatherOrganizationID(const rm::
 }
 
 platform::Result<std::string> ConfigInitCommand::gatherProjectID(const rm::CloudResourceManager& manager) {
-  auto params = rm::project_service::NewProjectServiceListParamsWithContext(platform::http::Context::Background());
+  RequestDeadline deadline;
+  auto params = rm::project_service::NewProjectServiceListParamsWithContext(deadline.context());
   params.SetScopeID(settings().OrganizationID);
   params.SetScopeType("ORGANIZATION");
   auto listed = manager.ProjectService->ProjectServiceList(&params);

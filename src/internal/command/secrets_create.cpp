@@ -1,6 +1,7 @@
 // secrets create: a new secret in an app.
 #include <fmt/format.h>
 
+#include "internal/clients/tamber_secrets/client/secret_service/status_answer.h"
 #include "internal/command/errors.h"
 #include "internal/command/service_command.h"
 #include "platform/strings.h"
@@ -28,10 +29,13 @@ Shown createSecret(const Service& s, const Target& t) {
   const std::string name = platform::ToLower(t.name);
   auto lookup = inApp<ss::GetAppSecretParams>(s);
   lookup.SecretName = name;
-  // Any failed lookup (not found, refused, unreachable) lets the create go ahead.
-  if (s.client.GetAppSecret(&lookup)) {
-    return platform::Fail(platform::NewError(fmt::format("secret with name {} already exists", name)));
-  }
+  auto found = s.client.GetAppSecret(&lookup);
+  if (found) return platform::Fail(platform::NewError(fmt::format("secret with name {} already exists", name)));
+  // Only the service saying that there is no such secret lets the create go ahead: after a
+  // failed or garbled lookup the secret may well exist, and the create would write a new
+  // version over it.
+  const ss::StatusAnswer* answer = ss::StatusError(found.error());
+  if (answer == nullptr || !answer->IsCode(404)) return platform::Fail(found.error());
   auto params = inApp<ss::CreateAppKVSecretParams>(s);
   params.Body.SecretName = name;
   params.Body.SecretValue = t.value;

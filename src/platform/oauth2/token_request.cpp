@@ -85,6 +85,23 @@ Result<std::int64_t> expiresIn(const std::string& text) {
   return std::min<std::int64_t>(n, std::numeric_limits<std::int32_t>::max());
 }
 
+// The start of a body for a one-line message: white space runs become one space, and a body
+// longer than a line (an error page) is cut at a character boundary. The whole body stays in
+// the error's payload.
+std::string oneLine(std::string_view body) {
+  constexpr std::size_t kLimit = 200;
+  std::string out;
+  for (char c : TrimSpace(body)) {
+    const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    if (space && !out.empty() && out.back() == ' ') continue;
+    out += space ? ' ' : c;
+  }
+  if (out.size() <= kLimit) return out;
+  std::size_t cut = kLimit;
+  while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+  return out.substr(0, cut) + "...";
+}
+
 Error failedAnswer(const http::Response& res) {
   RetrieveError e{res.statusCode, res.status, res.body, {}, {}, {}};
   if (auto fields = answerFields(res.header.Get("Content-Type"), res.body)) {
@@ -96,8 +113,8 @@ Error failedAnswer(const http::Response& res) {
   if (!e.errorCode.empty()) {
     text += ": " + Quote(e.errorCode);
     if (!e.errorDescription.empty()) text += " " + Quote(e.errorDescription);
-  } else if (!res.body.empty()) {
-    text += "\nResponse: " + res.body;
+  } else if (std::string shown = oneLine(res.body); !shown.empty()) {
+    text += ": response: " + shown;
   }
   return NewErrorWithPayload(std::move(text), std::move(e));
 }
@@ -149,7 +166,9 @@ Result<Token> RetrieveToken(const http::Client& client, const TokenRequest& requ
     }
   }
   auto token = roundTrip(client, request, style, now, context);
-  if (detecting && !token) {
+  // The other style is tried only when the endpoint answered: a request that got no answer (no
+  // connection, the time-out) would fare no better, and would make the user wait twice as long.
+  if (detecting && !token && As<RetrieveError>(token.error()) != nullptr) {
     style = AuthStyle::InParams;
     token = roundTrip(client, request, style, now, context);
   }

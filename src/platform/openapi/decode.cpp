@@ -119,6 +119,21 @@ using namespace decoding;
 
 namespace {
 
+// Whether the scalar of the given kind at the top of doc fails to parse.
+simdjson::error_code scalarError(od::document& doc, od::json_type type, std::string_view text) {
+  switch (type) {
+    case od::json_type::boolean:
+      if (!doc.get_bool().error()) return simdjson::SUCCESS;
+      return TrimSpace(text).starts_with('f') ? simdjson::F_ATOM_ERROR : simdjson::T_ATOM_ERROR;
+    case od::json_type::number:
+      return doc.get_number().error();
+    case od::json_type::string:
+      return doc.get_string().error();
+    default:
+      return simdjson::SUCCESS;
+  }
+}
+
 // Parses text (which must be padded as the options say) and decodes its first value into the
 // record; reports through trailing whether tokens follow that value.
 Error decodeValue(std::string_view text, void* record, const TableOps& table, bool padded, bool& trailing) {
@@ -144,6 +159,9 @@ Error decodeValue(std::string_view text, void* record, const TableOps& table, bo
     if (auto c = doc.get_object().get(obj)) return invalid(c);
     if (Error err = readFields(obj, record, table, 1)) return err;
   } else {
+    // The kind is only guessed from the first character, so "this is no JSON" would pass for a
+    // boolean: a scalar that does not parse is reported as the invalid JSON it is.
+    if (simdjson::error_code c = scalarError(doc, type, text)) return invalid(c);
     return wrongKind("an object", type);
   }
   const char* next = nullptr;

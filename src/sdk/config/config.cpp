@@ -56,7 +56,10 @@ std::shared_ptr<const http::Client> newTokenClient(const yrtConfig& c) {
   // Without TLS settings of its own a token request still verifies TLS as usual; the token
   // URL's scheme alone decides whether TLS is spoken.
   transport->SetTls(c.authTLSConfig.value_or(http::TlsSettings{}));
-  return std::make_shared<const http::Client>(http::Client{transport, http::Duration{0}});
+  // As long as any API request gets: with no bound a token endpoint that accepts and never
+  // answers would hold a headless login for ever.
+  constexpr auto kTokenRequestTimeout = std::chrono::seconds(30);
+  return std::make_shared<const http::Client>(http::Client{transport, kTokenRequestTimeout});
 }
 
 Error chooseTokenSource(yrtConfig& c) {
