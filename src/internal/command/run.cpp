@@ -44,7 +44,7 @@ std::vector<std::string> splitCommandLine(std::string_view line) {
   }
 }
 
-std::vector<std::string> lastOccurrences(const std::vector<std::string>& entries) {
+std::vector<std::string> lastOccurrences(std::vector<std::string> entries) {
   std::unordered_set<std::string_view> seen;
   std::vector<bool> keep(entries.size(), false);
   for (std::size_t i = entries.size(); i-- > 0;) {
@@ -53,7 +53,7 @@ std::vector<std::string> lastOccurrences(const std::vector<std::string>& entries
   }
   std::vector<std::string> out;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (keep[i]) out.push_back(entries[i]);
+    if (keep[i]) out.push_back(std::move(entries[i]));
   }
   return out;
 }
@@ -92,7 +92,7 @@ platform::Result<std::shared_ptr<child::Child>> RunCommand::setupChildProcess(co
                         .Stderr = 2,
                         .Command = words.front(),
                         .Args = std::vector<std::string>(words.begin() + 1, words.end()),
-                        .Env = lastOccurrences(env),
+                        .Env = lastOccurrences(std::move(env)),
                         .KillSignal = SIGKILL,
                         .KillTimeout = kKillTimeout,
                         .Setpgid = true,

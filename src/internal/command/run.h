@@ -36,6 +36,6 @@ std::string cleanEnvVarName(std::string_view name);
 std::vector<std::string> splitCommandLine(std::string_view line);
 
 // The entries with each name kept at its last occurrence only, in order otherwise.
-std::vector<std::string> lastOccurrences(const std::vector<std::string>& entries);
+std::vector<std::string> lastOccurrences(std::vector<std::string> entries);
 
 }  // namespace qel::command
