@@ -281,7 +281,7 @@ void putDigits(char* p, int width, int value) {
 void AppendDateTime(std::string& out, const DateTime& value) {
   CivilTime c = value.Civil();
   auto it = std::back_inserter(out);
-  if (c.year >= 0 && c.year <= 9999) {
+  if (c.year >= 0 && c.year <= 9999 && c.nanos >= 0 && c.nanos < 1'000'000'000) {
     // Digits at fixed places: a listing writes one of these per row, and the general
     // formatter costs several times the rest of the row.
     char text[] = "0000-00-00T00:00:00.000";
