@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace platform {
 
@@ -163,7 +165,21 @@ bool ValidUtf8(std::string_view s) {
 std::size_t CodePointCount(std::string_view s) {
   std::size_t n = 0;
   char32_t cp = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) i += std::max<std::size_t>(1, DecodeRune(s, i, cp));
+  std::size_t i = 0;
+  while (i < s.size()) {
+    // Runs of ASCII, the usual text, are counted eight bytes at a time without decoding.
+    std::uint64_t word;
+    if (s.size() - i >= sizeof word) {
+      std::memcpy(&word, s.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += sizeof word;
+        n += sizeof word;
+        continue;
+      }
+    }
+    i += std::max<std::size_t>(1, DecodeRune(s, i, cp));
+    ++n;
+  }
   return n;
 }
 

@@ -83,6 +83,8 @@ TEST(DateTime, WritesInItsOwnOffset) {
       {DateTime::FromUnix(0, 999'999'999, -3600), "1969-12-31T23:00:00.999-01:00"},
       {DateTime::FromUnix(1682936430, 1'000'000, -(9 * 3600 + 30 * 60)), "2023-05-01T00:50:30.001-09:30"},
       {DateTime::FromUnix(-62135596800), "0001-01-01T00:00:00.000Z"},
+      {DateTime::FromUnix(253402300799, 999'999'999), "9999-12-31T23:59:59.999Z"},
+      {DateTime::FromUnix(253402300800), "10000-01-01T00:00:00.000Z"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatDateTime(c.value), c.written);
   EXPECT_TRUE(DateTime{}.IsZero());

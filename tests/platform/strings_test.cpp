@@ -34,6 +34,8 @@ TEST(DecodeRune, LengthsAndInvalidSequences) {
   EXPECT_EQ(DecodeRune("\xe2\x82", 0, cp), 0u) << "truncated";
   EXPECT_EQ(DecodeRune("\xe0\x80\x80", 0, cp), 0u) << "overlong";
   EXPECT_EQ(CodePointCount("a\xc3\xa9\xff"), 3u) << "an invalid byte counts as one";
+  EXPECT_EQ(CodePointCount("abcdefghij\xc3\xa9klmnopqrs\xe2\x82\xacxyz"), 24u) << "long ASCII runs between others";
+  EXPECT_EQ(CodePointCount("abcdefg\xc3\xa9hijklmnop\xff"), 18u) << "a sequence across eight-byte blocks";
 }
 
 }  // namespace

@@ -69,6 +69,8 @@ class ResultTable {
   void AddRow(const Values&... values) {
     (cell(values), ...);
   }
+  // Makes room for that many more rows.
+  void Reserve(std::size_t rows) { table_.Reserve(rows); }
   // Writes the header and the rows to standard output at once.
   void Print() const;
 

@@ -87,7 +87,7 @@ platform::Result<std::shared_ptr<child::Child>> RunCommand::setupChildProcess(co
                         .Stderr = 2,
                         .Command = words.front(),
                         .Args = std::vector<std::string>(words.begin() + 1, words.end()),
-                        .Env = lastOccurrences(env),
+                        .Env = lastOccurrences(std::move(env)),
                         .KillSignal = SIGKILL,
                         .KillTimeout = kKillTimeout,
                         .Setpgid = true,

@@ -23,6 +23,7 @@ class secretsListResp final : public Resp<std::shared_ptr<models::Secrets2022120
   void Print() const override {
     ResultTable t = newTable(TableType::Secret, ui);
     if (payload->Secrets) {
+      t.Reserve(payload->Secrets->size());
       for (const auto& item : *payload->Secrets) {
         const models::Secrets20221201Secret& secret = orEmpty(item);
         t.AddRow(secret.Name, secret.LatestVersion, secret.CreatedAt);

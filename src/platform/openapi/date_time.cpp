@@ -152,11 +152,37 @@ std::optional<DateTime> ParseUsualDateTime(std::string_view text) {
   return DateTime::FromUnix(days * kSecondsPerDay + c->hour * 3600 + c->minute * 60 + c->second, c->nanos);
 }
 
+namespace {
+
+// Writes value, which has at most `width` digits, as exactly `width` digits at p.
+void putDigits(char* p, int width, int value) {
+  for (int i = width - 1; i >= 0; --i) {
+    p[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+}  // namespace
+
 void AppendDateTime(std::string& out, const DateTime& value) {
   CivilTime c = value.Civil();
   auto it = std::back_inserter(out);
-  fmt::format_to(it, "{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}.{:03d}", c.year, c.month, c.day, c.hour, c.minute,
-                 c.second, c.nanos / 1'000'000);
+  if (c.year >= 0 && c.year <= 9999 && c.nanos >= 0 && c.nanos < 1'000'000'000) {
+    // Digits at fixed places: a listing writes one of these per row, and the general
+    // formatter costs several times the rest of the row.
+    char text[] = "0000-00-00T00:00:00.000";
+    putDigits(text, 4, c.year);
+    putDigits(text + 5, 2, c.month);
+    putDigits(text + 8, 2, c.day);
+    putDigits(text + 11, 2, c.hour);
+    putDigits(text + 14, 2, c.minute);
+    putDigits(text + 17, 2, c.second);
+    putDigits(text + 20, 3, c.nanos / 1'000'000);
+    out.append(text, sizeof text - 1);
+  } else {
+    fmt::format_to(it, "{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}.{:03d}", c.year, c.month, c.day, c.hour, c.minute,
+                   c.second, c.nanos / 1'000'000);
+  }
   if (c.offsetSeconds == 0) {
     out += 'Z';
     return;

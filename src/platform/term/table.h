@@ -35,6 +35,9 @@ class Table {
     finishCell(begin);
   }
 
+  // Makes room for that many more rows, so that a large table's cells are not moved as it grows.
+  void Reserve(std::size_t rows) { cells_.reserve(cells_.size() + rows * columns_); }
+
   // Number of rows added, the header not counted (a partly filled row counts).
   std::size_t Rows() const;
 
