@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "support/files.h"
-#include "support/process.h"
 #include "platform/os/env.h"
 #include "sdk/auth/cache.h"
+#include "support/files.h"
+#include "support/process.h"
 
 namespace sdk::auth {
 namespace {
