@@ -49,9 +49,8 @@ std::unique_ptr<Command> makeService(const Shared& shared, const CommandEntry& e
 // type.
 platform::Result<Factory> factoryFor(const CommandEntry& entry) {
   static const std::map<std::string_view, Factory> kTypes = {
-      {"login", make<LoginCommand>},   {"logout", make<LogoutCommand>},
-      {"config", make<ConfigCommand>}, {"config init", make<ConfigInitCommand>},
-      {"run", make<RunCommand>},       {"version", makeVersion},
+      {"login", make<LoginCommand>},          {"logout", make<LogoutCommand>}, {"config", make<ConfigCommand>},
+      {"config init", make<ConfigInitCommand>}, {"run", make<RunCommand>},     {"version", makeVersion},
   };
   if (auto it = kTypes.find(entry.name); it != kTypes.end()) return it->second;
   if (ServiceRowFor(entry.name) != nullptr) return makeService;
