@@ -63,20 +63,19 @@ TEST(ChildConcurrency, ContinuesRaceTheStopsAndTheEnd) {
   ASSERT_FALSE(c->Start());
   auto stops = c->SuspendCh();
   std::atomic<bool> done = false;
-  // Continues sent at any moment, also after the end, must neither take the code nor race.
+  // Continues sent at any moment, also after the end, must neither take the code nor race (a
+  // stop that is continued before the waiter looks is not seen at all).
   std::jthread racer([&] {
     while (!done) (void)c->Continue();
   });
-  int seen = 0;
   while (auto signo = stops->ReceiveUntil(std::chrono::steady_clock::now() + 10s)) {
     EXPECT_EQ(*signo, SIGSTOP);
-    ++seen;
     (void)c->Continue();
   }
   EXPECT_TRUE(stops->Closed());
   EXPECT_EQ(c->ExitCh()->ReceiveUntil(std::chrono::steady_clock::now() + 10s), 6);
+  EXPECT_TRUE(testing::eventually([&] { return c->ExitCh()->Closed(); }));
   done = true;
-  EXPECT_GE(seen, 1) << "no stop reported";
 }
 
 }  // namespace
