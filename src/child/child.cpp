@@ -31,6 +31,7 @@ int exitCodeOf(const platform::os::WaitStatus& status) {
       return status.code;
     case platform::os::WaitStatus::Kind::Signaled:
       return kSignalBase + status.code;
+    case platform::os::WaitStatus::Kind::Stopped:
     case platform::os::WaitStatus::Kind::Failed:
       break;
   }
@@ -92,6 +93,17 @@ std::shared_ptr<Channel<int>> Child::ExitCh() {
   return exitCh_;
 }
 
+std::shared_ptr<Channel<int>> Child::SuspendCh() {
+  std::shared_lock lock(mutex_);
+  return suspendCh_;
+}
+
+Error Child::Continue() {
+  std::shared_lock lock(mutex_);
+  if (!cmd_ || !ended_ || ended_->Closed()) return {};
+  return processes_->Kill(setpgid_ ? -*cmd_ : *cmd_, SIGCONT);
+}
+
 void Child::Stop() { internalStop(false); }
 
 std::optional<int> Child::Pid() {
@@ -117,24 +129,33 @@ Error Child::start() {
   auto pid = processes_->Spawn(request);
   if (!pid) return pid.error();
   cmd_ = *pid;
-  auto exitCh = std::make_shared<Channel<int>>(1);
-  ended_ = std::make_shared<Channel<int>>(1);
+  const WaiterQueues queues{.exitCh = std::make_shared<Channel<int>>(1),
+                            .ended = std::make_shared<Channel<int>>(1),
+                            .suspendCh = std::make_shared<Channel<int>>(1)};
+  ended_ = queues.ended;
+  suspendCh_ = queues.suspendCh;
   // Detached and holding the record: the waiter ends with the process, whenever that is.
-  std::thread([self = shared_from_this(), id = *pid, exitCh, ended = ended_] {
-    self->waitFor(id, exitCh, ended);
-  }).detach();
-  exitCh_ = exitCh;
+  std::thread([self = shared_from_this(), id = *pid, queues] { self->waitFor(id, queues); }).detach();
+  exitCh_ = queues.exitCh;
   if (timeout_ == Duration::zero()) return {};
   return waitWithTimeout();
 }
 
-void Child::waitFor(int pid, std::shared_ptr<Channel<int>> exitCh, std::shared_ptr<Channel<int>> ended) {
-  const int code = exitCodeOf(processes_->Wait(pid));
-  ended->Close();
+void Child::waitFor(int pid, const WaiterQueues& queues) {
+  // The one wait for the process also sees its stops, and reports them on their own queue
+  // without ever blocking, so that the end is still reaped once and delivered once.
+  platform::os::WaitStatus status;
+  while ((status = processes_->Wait(pid, platform::os::WaitFor::EndOrStop)).kind ==
+         platform::os::WaitStatus::Kind::Stopped) {
+    queues.suspendCh->TrySend(status.code);
+  }
+  const int code = exitCodeOf(status);
+  queues.suspendCh->Close();
+  queues.ended->Close();
   std::shared_lock lock(stopLock_);
   // A stopped child delivers nothing; the queue has room for the one value, so this never blocks.
-  if (!stopped_ && !stopCh_->Closed()) exitCh->TrySend(code);
-  exitCh->Close();
+  if (!stopped_ && !stopCh_->Closed()) queues.exitCh->TrySend(code);
+  queues.exitCh->Close();
 }
 
 Error Child::waitWithTimeout() {

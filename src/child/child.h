@@ -71,6 +71,15 @@ class Child : public std::enable_shared_from_this<Child> {
   // the child was stopped). Valid after a successful Start.
   std::shared_ptr<platform::sync::Channel<int>> ExitCh();
 
+  // The queue that receives the signal each time one stops the child's process (SIGTSTP from
+  // the terminal's Ctrl-Z, SIGTTIN, SIGSTOP, ...); a stop that comes while one is waiting to be
+  // taken is dropped. Closed when the process ends. Valid after a successful Start.
+  std::shared_ptr<platform::sync::Channel<int>> SuspendCh();
+
+  // Continues the child's process (its group with Setpgid) after a stop; nothing once it has
+  // been seen to end. Unlike Signal, it never takes the exit code waiting in the queue.
+  platform::Error Continue();
+
   // A graceful stop: after the random splay, the kill signal, then up to the kill time-out for
   // the child to end, then the forced kill. A second stop only logs a warning.
   void Stop();
@@ -95,8 +104,10 @@ class Child : public std::enable_shared_from_this<Child> {
   explicit Child(const NewInput& input);
 
   platform::Error start();
-  void waitFor(int pid, std::shared_ptr<platform::sync::Channel<int>> exitCh,
-               std::shared_ptr<platform::sync::Channel<int>> ended);
+  struct WaiterQueues {
+    std::shared_ptr<platform::sync::Channel<int>> exitCh, ended, suspendCh;
+  };
+  void waitFor(int pid, const WaiterQueues& queues);
   platform::Error waitWithTimeout();
   void internalStop(bool immediately);
   void kill(bool immediately);
@@ -122,6 +133,7 @@ class Child : public std::enable_shared_from_this<Child> {
   // delivers the code: the sign that the child was seen to end, and that its ID may no longer
   // be signalled.
   std::shared_ptr<platform::sync::Channel<int>> ended_;
+  std::shared_ptr<platform::sync::Channel<int>> suspendCh_;
   std::shared_mutex stopLock_;
   std::shared_ptr<platform::sync::Channel<int>> stopCh_;
   bool stopped_ = false;

@@ -22,8 +22,9 @@ namespace qel::child::testing {
 class RecordingProcesses final : public platform::os::Processes {
  public:
   platform::Result<int> Spawn(const platform::os::SpawnRequest& r) override { return real().Spawn(r); }
-  platform::os::WaitStatus Wait(int pid) override {
-    platform::os::WaitStatus status = real().Wait(pid);
+  using platform::os::Processes::Wait;
+  platform::os::WaitStatus Wait(int pid, platform::os::WaitFor what) override {
+    platform::os::WaitStatus status = real().Wait(pid, what);
     if (failWait) return {platform::os::WaitStatus::Kind::Failed, 0, platform::NewError("wait: interrupted")};
     return status;
   }

@@ -54,5 +54,29 @@ TEST(ChildConcurrency, ChildrenStartedAndWaitedForOnManyThreads) {
   EXPECT_EQ(right.load(), 8);
 }
 
+TEST(ChildConcurrency, ContinuesRaceTheStopsAndTheEnd) {
+  NewInput input{.Command = "sh",
+                 .Args = {"-c", "i=0; while [ $i -lt 20 ]; do kill -STOP $$; i=$((i+1)); done; exit 6"},
+                 .Setpgid = true,
+                 .Logger = [](std::string_view) {}};
+  auto c = *Child::New(&input);
+  ASSERT_FALSE(c->Start());
+  auto stops = c->SuspendCh();
+  std::atomic<bool> done = false;
+  // Continues sent at any moment, also after the end, must neither take the code nor race (a
+  // stop that is continued before the waiter looks is not seen at all).
+  std::jthread racer([&] {
+    while (!done) (void)c->Continue();
+  });
+  while (auto signo = stops->ReceiveUntil(std::chrono::steady_clock::now() + 10s)) {
+    EXPECT_EQ(*signo, SIGSTOP);
+    (void)c->Continue();
+  }
+  EXPECT_TRUE(stops->Closed());
+  EXPECT_EQ(c->ExitCh()->ReceiveUntil(std::chrono::steady_clock::now() + 10s), 6);
+  EXPECT_TRUE(testing::eventually([&] { return c->ExitCh()->Closed(); }));
+  done = true;
+}
+
 }  // namespace
 }  // namespace qel::child

@@ -76,5 +76,19 @@ TEST_F(RunSignals, AChildThatOutlivesTheSignalEndsByTheForcedKillAtTheSecond) {
   EXPECT_TRUE(eventually([&] { return ended(childPid); }));
 }
 
+TEST_F(RunSignals, WithoutATerminalAStoppedChildLeavesQelWaiting) {
+  // Nothing was lent, so there is no job to follow: qel neither stops nor continues the child.
+  start(Script(dir, "stops.sh", "echo $$\nkill -TSTP $$\necho continued\nexit 4\n"));
+  const int childPid = std::stoi("0" + out->readLine());
+  ASSERT_GT(childPid, 0);
+  ASSERT_TRUE(eventually(
+      [&] { return ReadAll("/proc/" + std::to_string(childPid) + "/stat").find(") T ") != std::string::npos; }));
+  ASSERT_EQ(::kill(childPid, SIGCONT), 0);
+  EXPECT_EQ(out->readLine(), "continued");
+  platform::os::WaitStatus status = platform::os::SystemProcesses().Wait(qel, platform::os::WaitFor::EndOrStop);
+  EXPECT_EQ(status.kind, platform::os::WaitStatus::Kind::Exited) << "qel stopped";
+  EXPECT_EQ(status.code, 4);
+}
+
 }  // namespace
 }  // namespace qel::testing

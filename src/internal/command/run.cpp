@@ -111,16 +111,23 @@ int RunCommand::realRun(const std::vector<std::string>& argumentList) {
   auto signals = std::make_shared<Channel<int>>(1);
   auto notification = platform::os::SignalNotification::Start(signals, {SIGINT, SIGTERM});
   if (!notification) return fail(notification.error());
+  std::unique_ptr<RunJob> job;
+  if (terminal) {
+    auto started = RunJob::Start(**c, *terminal);
+    if (!started) return fail(started.error());
+    job = std::move(*started);
+  }
   ui().OutputWriter().flush();
   if (Error err = (*c)->Start()) return fail(err);
-  return supervise(**c, signals);
+  return supervise(**c, signals, job.get());
 }
 
-int RunCommand::supervise(child::Child& c, const std::shared_ptr<Channel<int>>& signals) const {
+int RunCommand::supervise(child::Child& c, const std::shared_ptr<Channel<int>>& signals, RunJob* job) const {
   auto exits = c.ExitCh();
   auto waker = std::make_shared<platform::sync::Waker>();
   exits->Watch(waker);
   signals->Watch(waker);
+  if (job) job->Watch(waker);
   std::optional<int> code;
   auto exited = [&] {
     if ((code = exits->TryReceive())) return true;
@@ -129,8 +136,13 @@ int RunCommand::supervise(child::Child& c, const std::shared_ptr<Channel<int>>& 
   auto signalled = [&] { return signals->TryReceive().has_value(); };
   std::optional<int> received;
   auto firstSignal = [&] { return (received = signals->TryReceive()).has_value(); };
-  if (platform::sync::Select(*waker, SteadyClock::time_point::max(), exited, firstSignal) == 0u) {
-    return code.value_or(child::ExitCodeError);
+  auto followed = [&] { return job && job->Follow(); };
+  while (true) {
+    const auto deadline = job ? job->NextLook() : SteadyClock::time_point::max();
+    const auto which = platform::sync::Select(*waker, deadline, exited, firstSignal, followed);
+    if (which == 0u) return code.value_or(child::ExitCodeError);
+    if (which == 1u) break;
+    if (!which && job) job->Look();
   }
   // The child gets the same signal first, to clean up; the forced kill of the stop follows
   // when it has not ended within the bound or a second signal arrives.

@@ -9,6 +9,7 @@
 #include "child/child.h"
 #include "internal/clients/tamber_secrets/models/responses.h"
 #include "internal/command/command.h"
+#include "internal/command/run_job.h"
 
 namespace qel::command {
 
@@ -27,8 +28,9 @@ class RunCommand final : public PatternCommand {
   platform::Result<std::shared_ptr<child::Child>> setupChildProcess(const std::vector<std::string>& words,
                                                                     std::vector<std::string> env,
                                                                     int foregroundTerminal) const;
-  // Waits for the child's end or a signal; returns the status run ends with.
-  int supervise(child::Child& c, const std::shared_ptr<platform::sync::Channel<int>>& signals) const;
+  // Waits for the child's end or a signal, following the child's stops as the terminal's job
+  // when job is given; returns the status run ends with.
+  int supervise(child::Child& c, const std::shared_ptr<platform::sync::Channel<int>>& signals, RunJob* job) const;
 };
 
 // A secret's name as an environment variable name: upper-cased, nothing else changed.

@@ -92,15 +92,17 @@ class System final : public Processes {
     return static_cast<int>(pid);
   }
 
-  WaitStatus Wait(int pid) override {
+  WaitStatus Wait(int pid, WaitFor what) override {
+    const int options = what == WaitFor::EndOrStop ? WUNTRACED : 0;
     int status = 0;
     pid_t got = -1;
     do {
-      got = ::waitpid(pid, &status, 0);
+      got = ::waitpid(pid, &status, options);
     } while (got < 0 && errno == EINTR);
     if (got < 0) return {WaitStatus::Kind::Failed, 0, NewError(fmt::format("wait: {}", ErrnoText(errno)))};
     if (WIFEXITED(status)) return {WaitStatus::Kind::Exited, WEXITSTATUS(status), {}};
     if (WIFSIGNALED(status)) return {WaitStatus::Kind::Signaled, WTERMSIG(status), {}};
+    if (WIFSTOPPED(status)) return {WaitStatus::Kind::Stopped, WSTOPSIG(status), {}};
     return {WaitStatus::Kind::Failed, 0, NewError("wait: unexpected status")};
   }
 

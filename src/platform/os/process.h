@@ -26,13 +26,16 @@ struct SpawnRequest {
   int foregroundTerminal = -1;
 };
 
-// How a waited-for process ended.
+// How a waited-for process ended, or that it was stopped.
 struct WaitStatus {
-  enum class Kind { Exited, Signaled, Failed };
+  enum class Kind { Exited, Signaled, Stopped, Failed };
   Kind kind = Kind::Failed;
-  int code = 0;  // the exit code (Exited) or the signal number (Signaled)
+  int code = 0;  // the exit code (Exited) or the signal number (Signaled, Stopped)
   Error err;     // why waiting failed (Failed)
 };
+
+// What a wait returns for: the process's end only, or also each time a signal stops it.
+enum class WaitFor { End, EndOrStop };
 
 // Starting, waiting for and signalling child processes.
 class Processes {
@@ -44,8 +47,11 @@ class Processes {
   // system's message (for example "permission denied").
   virtual Result<int> Spawn(const SpawnRequest& request) = 0;
 
-  // Waits until the process ends and reaps it. Only one thread may wait for a process.
-  virtual WaitStatus Wait(int pid) = 0;
+  // Waits until the process ends and reaps it, or with EndOrStop also returns when a signal
+  // stops it (Kind::Stopped; the process is left to be waited for again). Only one thread may
+  // wait for a process.
+  virtual WaitStatus Wait(int pid, WaitFor what) = 0;
+  WaitStatus Wait(int pid) { return Wait(pid, WaitFor::End); }
 
   // Sends signo to the process, or to the process group -pid when pid is negative.
   virtual Error Kill(int pid, int signo) = 0;
