@@ -52,9 +52,9 @@ class CancelOnInterrupt {
  public:
   explicit CancelOnInterrupt(std::shared_ptr<platform::sync::Channel<int>> interrupts)
       : interrupts_(std::move(interrupts)) {
-    auto [context, cancel] = platform::http::WithCancel(platform::http::Context::Background());
+    auto [context, cancelContext] = platform::http::WithCancel(platform::http::Context::Background());
     context_ = std::move(context);
-    watcher_ = std::thread([this, cancel = std::move(cancel)] {
+    watcher_ = std::thread([this, cancel = std::move(cancelContext)] {
       if (interrupts_->Receive()) {
         interrupted_ = true;
         cancel();
