@@ -24,8 +24,8 @@ std::set<std::string> DeclaredFlagWords(const std::string& command) {
 // Completes each line as bash's programmable completion would: the line split into words, the
 // equals sign a word of its own, the cursor at the end of the line. One result line per line.
 constexpr const char* kBashDriver = R"(source "$1"
-spec=$(complete -p qel) || exit 1
-fn=${spec#*-F }
+registered=$(complete -p qel) || exit 1
+fn=${registered#*-F }
 fn=${fn%% *}
 while IFS= read -r line; do
   read -ra COMP_WORDS <<<"${line//=/ = }"
