@@ -161,8 +161,13 @@ void Child::waitFor(int pid, const WaiterQueues& queues) {
 Error Child::waitWithTimeout() {
   std::optional<int> code = exitCh_->ReceiveUntil(SteadyClock::now() + timeout_);
   if (!code && !exitCh_->Closed()) {
-    std::unique_lock lock(stopLock_);
-    if (cmd_) (void)processes_->Kill(*cmd_, SIGKILL);
+    {
+      std::unique_lock lock(stopLock_);
+      if (cmd_) (void)processes_->Kill(*cmd_, SIGKILL);
+    }
+    // The killed process is reaped at once; waiting for that keeps the waiter from outliving
+    // the caller's use of the process facility.
+    (void)ended_->Receive();
     return NewError(
         fmt::format("command did not exit within time limit (\"{}\"):\n    {}", DurationText(timeout_), Command()));
   }
