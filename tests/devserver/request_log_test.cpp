@@ -12,9 +12,7 @@ using qel::testing::TempDir;
 
 TEST_F(ServerTest, RequestLogShowsWhatTheClientSent) {
   TempDir dir;
-  Options o = BaseOptions();
-  o.requestLogFile = (dir / "requests.jsonl");
-  StartServer(o);
+  const Options o = StartServerWith([&](Options& options) { options.requestLogFile = dir / "requests.jsonl"; });
   token = FetchToken();
   auto res = Api("POST", SecretsBase() + "/apps?location.region.provider=aws", R"({"name":"web"})");
   ASSERT_EQ(res->status, 200);
