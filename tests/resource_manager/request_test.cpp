@@ -5,9 +5,7 @@
 
 #include <functional>
 
-#include "sdk/clients/cloud-resource-manager/stable/2019-12-10/client/cloud_resource_manager_client.h"
-#include "sdk/httpclient/httpclient.h"
-#include "support/recording_server.h"
+#include "resource_manager/recorded_client.h"
 
 namespace sdk::resource_manager::client {
 namespace {
@@ -15,8 +13,6 @@ namespace {
 using namespace organization_service;
 using namespace project_service;
 using namespace resource_service;
-using qel::testing::RecordingServer;
-using qel::testing::StubPlatform;
 
 const std::string kPre = "/resource-manager/2019-12-10";
 
@@ -190,21 +186,13 @@ std::vector<RequestCase> requestCases() {
 }
 
 TEST(ResourceManagerRequests, EveryOperationSendsItsMethodPathQueryAndBody) {
-  RecordingServer server;
-  auto platform = std::make_shared<StubPlatform>();
-  platform->address = server.Address();
-  platform->profile = {"po", "pp"};
-  sdk::httpclient::Config settings;
-  settings.YRTConfig = platform;
-  auto runtime = sdk::httpclient::New(settings);
-  ASSERT_TRUE(runtime) << runtime.error().Text();
-  CloudResourceManager client = client::New(*runtime, &platform::http::openapi::Formats::Default());
-
+  RecordedClient built({"po", "pp"});
+  ASSERT_TRUE(built.rm.OrganizationService);
   for (const RequestCase& c : requestCases()) {
-    server.Clear();
-    platform::Error err = c.call(client);
+    built.server.Clear();
+    platform::Error err = c.call(built.rm);
     ASSERT_FALSE(err) << c.name << ": " << err.Text();
-    auto got = server.Last();
+    auto got = built.server.Last();
     ASSERT_TRUE(got) << c.name;
     EXPECT_TRUE(qel::testing::SameRequest(*got, {c.method, c.path, c.query, c.body})) << c.name;
     EXPECT_EQ(got->Values("Accept"), std::vector<std::string>{"application/json"}) << c.name;
