@@ -39,6 +39,15 @@ struct Reader {
     return s;
   }
 
+  // A fresh record with the name v must have; v must be an object, and what names it in messages.
+  template <class Record>
+  static Record named(const Value& v, const char* what) {
+    RequireObject(v, what);
+    Record r;
+    r.name = required(v, "name", what);
+    return r;
+  }
+
   // The change stamps of an app or a sync integration, read in this order.
   template <class Record>
   void stamp(const Value& v, Record& r) const {
@@ -91,9 +100,7 @@ struct Reader {
   }
 
   App app(const Value& v) const {
-    RequireObject(v, "an app");
-    App a;
-    a.name = required(v, "name", "an app");
+    auto a = named<App>(v, "an app");
     a.description = StringField(v, "description");
     stamp(v, a);
     a.syncIntegrations = StringListField(v, "sync_integrations");
@@ -102,9 +109,7 @@ struct Reader {
   }
 
   SyncIntegration sync(const Value& v) const {
-    RequireObject(v, "a sync integration");
-    SyncIntegration s;
-    s.name = required(v, "name", "a sync integration");
+    auto s = named<SyncIntegration>(v, "a sync integration");
     s.type = StringField(v, "type");
     stamp(v, s);
     if (s.type != "aws-sm" && s.type != "gh-repo")
