@@ -8,10 +8,8 @@
 namespace devserver::testing {
 namespace {
 
-using qel::testing::TempDir;
-
 TEST_F(ServerTest, RequestLogShowsWhatTheClientSent) {
-  TempDir dir;
+  qel::testing::TempDir dir;
   const Options o = StartServerWith([&](Options& options) { options.requestLogFile = dir / "requests.jsonl"; });
   token = FetchToken();
   auto res = Api("POST", SecretsBase() + "/apps?location.region.provider=aws", R"({"name":"web"})");
