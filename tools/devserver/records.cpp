@@ -6,7 +6,7 @@ using platform::json::Writer;
 
 namespace {
 
-void optional(Writer& w, const char* key, const std::string& value) {
+void optional(Writer& w, const char* key, std::string_view value) {
   if (!value.empty()) w.Key(key).String(value);
 }
 
@@ -138,9 +138,9 @@ namespace {
 // organization's owner, a project's parent), written by own.
 struct Container {
   Time createdAt;
-  const std::string& description;  // a project's; empty for an organization
-  const std::string& id;
-  const std::string& name;
+  std::string_view description;  // a project's; empty for an organization
+  std::string_view id;
+  std::string_view name;
 };
 
 template <class Own>
@@ -158,8 +158,7 @@ void writeContainer(Writer& w, const Container& c, const Own& own) {
 }  // namespace
 
 void WriteOrganization(Writer& w, const Organization& org) {
-  static const std::string kNoDescription;
-  writeContainer(w, {org.createdAt, kNoDescription, org.id, org.name}, [&] {
+  writeContainer(w, {org.createdAt, "", org.id, org.name}, [&] {
     if (!org.owner.empty()) w.Key("owner").BeginObject().Key("user").String(org.owner).EndObject();
   });
 }
