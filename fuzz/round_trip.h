@@ -38,4 +38,14 @@ inline void Dispatch(std::span<const Decoder> decoders, const std::uint8_t* data
   decoders[data[0] % decoders.size()](text);
 }
 
+// A fuzz target's whole work over a list of record types: the first byte picks the type, the
+// rest is the document round-tripped as that type. The order of the list is the corpus's meaning
+// of that byte, so a type is added at the end.
+template <class... Records>
+int RoundTripOneOf(const std::uint8_t* data, std::size_t size) {
+  static constexpr Decoder kDecoders[] = {RoundTrip<Records>...};
+  Dispatch(kDecoders, data, size);
+  return 0;
+}
+
 }  // namespace qel::fuzz

@@ -17,6 +17,30 @@ bool isPrintable(char32_t cp) {
   return true;
 }
 
+struct ShortEscapeRow {
+  char32_t c;
+  std::string_view escape;
+  bool json, message, dotenv;
+};
+
+// One table for the three forms, so that where they differ shows here. JSON writes the other
+// control characters, backspace and form feed among them, as \u00XX; the dotenv loaders decode
+// these four escapes and take a tab as it stands.
+// clang-format off
+constexpr ShortEscapeRow kShortEscapes[] = {
+    // character, escape, and whether JSON, messages and dotenv values write it
+    {'"',  "\\\"", true,  true,  true},
+    {'\\', "\\\\", true,  true,  true},
+    {'\n', "\\n",  true,  true,  true},
+    {'\r', "\\r",  true,  true,  true},
+    {'\t', "\\t",  true,  true,  false},
+    {'\a', "\\a",  false, true,  false},
+    {'\b', "\\b",  false, true,  false},
+    {'\f', "\\f",  false, true,  false},
+    {'\v', "\\v",  false, true,  false},
+};
+// clang-format on
+
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -46,6 +70,15 @@ std::size_t DecodeRune(std::string_view s, std::size_t i, char32_t& cp) {
   return len;
 }
 
+std::string_view ShortEscape(QuoteForm form, char32_t c) {
+  for (const ShortEscapeRow& row : kShortEscapes) {
+    if (row.c != c) continue;
+    const bool used = form == QuoteForm::Json ? row.json : form == QuoteForm::Message ? row.message : row.dotenv;
+    return used ? row.escape : std::string_view();
+  }
+  return {};
+}
+
 std::string Quote(std::string_view s) {
   std::string out = "\"";
   for (std::size_t i = 0; i < s.size();) {
@@ -54,43 +87,16 @@ std::string Quote(std::string_view s) {
     if (len == 0) {
       len = 1;
       out += fmt::format("\\x{:02x}", static_cast<unsigned char>(s[i]));
-    } else if (cp == '"' || cp == '\\') {
-      out += '\\';
-      out += static_cast<char>(cp);
+    } else if (std::string_view escape = ShortEscape(QuoteForm::Message, cp); !escape.empty()) {
+      out += escape;
     } else if (isPrintable(cp)) {
       out.append(s.substr(i, len));
+    } else if (cp < 0x80) {
+      out += fmt::format("\\x{:02x}", static_cast<unsigned>(cp));
+    } else if (cp < 0x10000) {
+      out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
     } else {
-      switch (cp) {
-        case '\a':
-          out += "\\a";
-          break;
-        case '\b':
-          out += "\\b";
-          break;
-        case '\f':
-          out += "\\f";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        case '\v':
-          out += "\\v";
-          break;
-        default:
-          if (cp < 0x80) {
-            out += fmt::format("\\x{:02x}", static_cast<unsigned>(cp));
-          } else if (cp < 0x10000) {
-            out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
-          } else {
-            out += fmt::format("\\U{:08x}", static_cast<unsigned>(cp));
-          }
-      }
+      out += fmt::format("\\U{:08x}", static_cast<unsigned>(cp));
     }
     i += len;
   }

@@ -6,6 +6,15 @@
 
 namespace platform {
 
+// The three ways this program puts text in double quotes, which share their short escapes:
+// JSON (json::AppendString), messages (Quote) and dotenv values.
+enum class QuoteForm { Json, Message, Dotenv };
+
+// The two-character escape that form writes for c ("\\n" for a line feed), or "" where the form
+// has none for it and writes c its own way: JSON as \u00XX, a message as \xNN or \uNNNN, a dotenv
+// value as it is.
+std::string_view ShortEscape(QuoteForm form, char32_t c);
+
 // The text in double quotes with Go-style escapes (\n, \t, \", \\, \xNN for invalid or
 // control bytes, \uNNNN for unprintable code points), as "%q" renders it in messages.
 std::string Quote(std::string_view s);

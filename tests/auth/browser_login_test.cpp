@@ -22,10 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::oauth2::Clock;
-using qel::authtest::FreePort;
-using qel::authtest::ListeningSocket;
 using qel::authtest::TokenEndpoint;
-using qel::testing::TempDir;
 
 constexpr std::string_view kSuccess = "Success!\n";
 
@@ -79,10 +76,10 @@ class StandInBrowser final : public platform::os::BrowserOpener {
 
 struct LoginFixture : ::testing::Test {
   TokenEndpoint idp{qel::authtest::PublicClient()};
-  TempDir home;
+  qel::testing::TempDir home;
   platform::os::MapEnvironment env{{"HOME=" + home.path()}};
   const Clock::time_point now = Clock::now();
-  std::uint16_t port = FreePort();
+  std::uint16_t port = qel::authtest::FreePort();
   std::ostringstream out;
 
   platform::oauth2::Config oauth() const {
@@ -241,7 +238,7 @@ TEST_F(LoginFixture, BrowserThatCannotStart) {
 }
 
 TEST_F(LoginFixture, PortInUseFailsBeforeTheBrowserIsOpened) {
-  ListeningSocket taken("127.0.0.1", port);
+  qel::authtest::ListeningSocket taken("127.0.0.1", port);
   ASSERT_TRUE(taken.ok());
   auto browser = std::make_shared<StandInBrowser>(idp, Act::Consent);
   auto token = login(browser);

@@ -3,15 +3,14 @@
 // clean-up of stale temporary files leaves the others' writes alone.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 #include "platform/os/env.h"
 #include "sdk/auth/cache.h"
 #include "support/files.h"
 #include "support/process.h"
+#include "support/write_race.h"
 
 namespace sdk::auth {
 namespace {
@@ -34,32 +33,13 @@ TEST(CacheConcurrency, EveryReadSeesOneWholeRecordAndEveryWriteSucceeds) {
   };
   ASSERT_FALSE(Write(versions[0], env, now));
 
-  constexpr int kWriters = 6;
-  constexpr int kWrites = 40;
-  std::atomic<bool> writing{true};
-  std::atomic<int> badReads{0};
-  std::atomic<int> failedWrites{0};
-  std::jthread reader([&] {
-    while (writing) {
-      auto got = Read(env);
-      if (!got || (*got != versions[0] && *got != versions[1])) ++badReads;
-    }
-  });
-  {
-    std::vector<std::jthread> writers;
-    for (int w = 0; w < kWriters; ++w) {
-      writers.emplace_back([&, w] {
-        for (int i = 0; i < kWrites; ++i) {
-          if (Write(versions[(w + i) % 2], env, now)) ++failedWrites;
-        }
-      });
-    }
-  }
-  writing = false;
-  reader.join();
-
-  EXPECT_EQ(failedWrites, 0);
-  EXPECT_EQ(badReads, 0);
+  auto race = qel::testing::RaceWritersWithAReader([&](int version) { return !Write(versions[version], env, now); },
+                                                   [&] {
+                                                     auto got = Read(env);
+                                                     return got && (*got == versions[0] || *got == versions[1]);
+                                                   });
+  EXPECT_EQ(race.failedWrites, 0);
+  EXPECT_EQ(race.badReads, 0);
   auto last = Read(env);
   ASSERT_TRUE(last) << last.error().Text();
   EXPECT_TRUE(*last == versions[0] || *last == versions[1]);

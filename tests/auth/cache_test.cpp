@@ -15,11 +15,9 @@ using namespace std::chrono_literals;
 using qel::testing::FileMode;
 using qel::testing::ReadAll;
 using qel::testing::ScopedTimeZone;
-using qel::testing::TempDir;
-using qel::testing::WriteText;
 
 struct CacheFixture : ::testing::Test {
-  TempDir home;
+  qel::testing::TempDir home;
   platform::os::MapEnvironment env{{"HOME=" + home.path()}};
   std::string file() const { return home / ".config/yrt/credentials.json"; }
 };
@@ -55,7 +53,7 @@ TEST_F(CacheFixture, ReadFailures) {
   };
   for (const auto& c : cases) {
     std::filesystem::remove(file());
-    if (c.content) WriteText(file(), *c.content, 0600);
+    if (c.content) qel::testing::WriteText(file(), *c.content, 0600);
     auto got = Read(env);
     ASSERT_FALSE(got) << c.name;
     EXPECT_TRUE(qel::testing::MatchesText(got.error().Text(), c.want)) << c.name;

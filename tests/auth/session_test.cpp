@@ -13,8 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::oauth2::Token;
-using qel::testing::TempDir;
-using qel::testing::WriteText;
 
 struct FakeBrowser final : Browser {
   platform::Result<Token> answer = Token{"new.access.token", "bearer", "new-refresh", {}};
@@ -26,7 +24,7 @@ struct FakeBrowser final : Browser {
 };
 
 struct SessionFixture : ::testing::Test {
-  TempDir home;
+  qel::testing::TempDir home;
   platform::os::MapEnvironment env{{"HOME=" + home.path()}};
   const Clock::time_point now = Clock::now();
   std::shared_ptr<FakeBrowser> browser = std::make_shared<FakeBrowser>();
@@ -83,7 +81,7 @@ TEST_F(SessionFixture, ZeroAccessExpiryCountsAsExpired) {
 }
 
 TEST_F(SessionFixture, UnreadableCacheIsLoggedAndMeansNoLogin) {
-  WriteText(home / ".config/yrt/credentials.json", "{}", 0600);
+  qel::testing::WriteText(home / ".config/yrt/credentials.json", "{}", 0600);
   auto got = get(true);
   ASSERT_FALSE(got);
   EXPECT_TRUE(platform::Is(got.error(), ErrorNoLocalCredsFound));

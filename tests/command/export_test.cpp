@@ -30,6 +30,7 @@ TEST(Export, Quoting) {
       {"a\\b\"c", R"('a\b"c')", R"("a\\b\"c")"},
       {"x\r\ny'", "'x\r\ny'\\'''", R"("x\r\ny'")"},
       {"a\nb", "'a\nb'", "'a\nb'"},
+      {"tab\t'", "'tab\t'\\'''", "\"tab\t'\""},
       {"end\\", R"('end\')", std::nullopt},
   };
   for (const Case& c : cases) {

@@ -19,7 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 using platform::oauth2::Clock;
 using qel::authtest::TokenEndpoint;
-using qel::testing::TempDir;
 
 // Records the URLs it was asked to open; nobody ever comes back from the sign-in page.
 class RecordingBrowser final : public platform::os::BrowserOpener {
@@ -33,7 +32,7 @@ class RecordingBrowser final : public platform::os::BrowserOpener {
 
 struct CommandFixture : ::testing::Test {
   TokenEndpoint idp{qel::authtest::PublicClient()};
-  TempDir home;
+  qel::testing::TempDir home;
   std::uint16_t port = qel::authtest::FreePort();
   platform::os::MapEnvironment env{
       {"HOME=" + home.path(), "YRT_AUTH_URL=" + idp.BaseURL(), "YRT_AUTH_TLS=insecure", "YRT_OAUTH_CLIENT_ID=cli"}};

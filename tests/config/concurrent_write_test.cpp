@@ -2,13 +2,12 @@
 // one whole version, never a mix, and no temporary file is left behind.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 #include "internal/config/config.h"
 #include "support/process.h"
+#include "support/write_race.h"
 
 namespace qel::config {
 namespace {
@@ -24,32 +23,14 @@ TEST(ConcurrentWrite, EveryReadSeesOneWholeVersion) {
   const Config versions[] = {{"p", "o", ""}, {std::string(300, 'P'), std::string(200, 'O'), std::string(100, 'A')}};
   ASSERT_FALSE(Write(where, versions[0], true));
 
-  constexpr int kWriters = 6;
-  constexpr int kWrites = 40;
-  std::atomic<bool> writing{true};
-  std::atomic<int> badReads{0};
-  std::atomic<int> failedWrites{0};
-  std::jthread reader([&] {
-    while (writing) {
-      Decoded got = Load(where);
-      if (got.err || (got.config != versions[0] && got.config != versions[1])) ++badReads;
-    }
-  });
-  {
-    std::vector<std::jthread> writers;
-    for (int w = 0; w < kWriters; ++w) {
-      writers.emplace_back([&, w] {
-        for (int i = 0; i < kWrites; ++i) {
-          if (Write(where, versions[(w + i) % 2], true)) ++failedWrites;
-        }
-      });
-    }
-  }
-  writing = false;
-  reader.join();
-
-  EXPECT_EQ(failedWrites, 0);
-  EXPECT_EQ(badReads, 0);
+  auto race = qel::testing::RaceWritersWithAReader([&](int version) { return !Write(where, versions[version], true); },
+                                                   [&] {
+                                                     Decoded got = Load(where);
+                                                     return !got.err &&
+                                                            (got.config == versions[0] || got.config == versions[1]);
+                                                   });
+  EXPECT_EQ(race.failedWrites, 0);
+  EXPECT_EQ(race.badReads, 0);
   Decoded last = Load(where);
   EXPECT_FALSE(last.err);
   EXPECT_TRUE(last.config == versions[0] || last.config == versions[1]);

@@ -18,6 +18,13 @@ void ServerTest::StartServer(Options options) {
   ASSERT_TRUE(ports) << ports.error().Text();
 }
 
+Options ServerTest::StartServerWith(const std::function<void(Options&)>& change) {
+  Options options = BaseOptions();
+  change(options);
+  StartServer(options);
+  return options;
+}
+
 std::unique_ptr<httplib::SSLClient> ServerTest::AuthClient() const {
   auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", server->ports().auth);
   c->set_ca_cert_path(server->CaFile().c_str());

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,8 @@ class ServerTest : public ::testing::Test {
   Options BaseOptions() const;
   void StartServer(Options options);
   void StartServer() { StartServer(BaseOptions()); }
+  // Starts with BaseOptions as change leaves them, and returns the options it started with.
+  Options StartServerWith(const std::function<void(Options&)>& change);
 
   std::unique_ptr<httplib::SSLClient> AuthClient() const;
   std::unique_ptr<httplib::Client> ApiClient() const;

@@ -8,13 +8,9 @@
 namespace devserver::testing {
 namespace {
 
-using qel::testing::TempDir;
-
 TEST_F(ServerTest, RequestLogShowsWhatTheClientSent) {
-  TempDir dir;
-  Options o = BaseOptions();
-  o.requestLogFile = (dir / "requests.jsonl");
-  StartServer(o);
+  qel::testing::TempDir dir;
+  const Options o = StartServerWith([&](Options& options) { options.requestLogFile = dir / "requests.jsonl"; });
   token = FetchToken();
   auto res = Api("POST", SecretsBase() + "/apps?location.region.provider=aws", R"({"name":"web"})");
   ASSERT_EQ(res->status, 200);

@@ -13,9 +13,7 @@ constexpr const char* kSeed = R"({"organizations":[
 class ResourceManagerTest : public ServerTest {
  protected:
   void SetUp() override {
-    Options o = BaseOptions();
-    o.seedJson = kSeed;
-    StartServer(o);
+    StartServerWith([](Options& o) { o.seedJson = kSeed; });
   }
   const std::string rm = "/resource-manager/2019-12-10";
 

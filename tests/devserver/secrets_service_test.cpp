@@ -12,9 +12,7 @@ constexpr const char* kSeed = R"({"organizations":[
 class SecretsServiceTest : public ServerTest {
  protected:
   void SetUp() override {
-    Options o = BaseOptions();
-    o.seedJson = kSeed;
-    StartServer(o);
+    StartServerWith([](Options& o) { o.seedJson = kSeed; });
   }
   std::string base = "/secrets/2022-12-01/organizations/org-1/projects/proj-1";
 };

@@ -12,9 +12,7 @@ using qel::testing::TempDir;
 
 TEST_F(ServerTest, StateFileKeepsEverythingAcrossRestarts) {
   TempDir dir;
-  Options o = BaseOptions();
-  o.stateFile = (dir / "state.json");
-  StartServer(o);
+  const Options o = StartServerWith([&](Options& options) { options.stateFile = dir / "state.json"; });
   std::string org = server->OrganizationId(), project = server->ProjectId();
   ASSERT_EQ(Api("POST", SecretsBase() + "/apps", R"({"name":"web","description":"d"})")->status, 200);
   ASSERT_EQ(Api("POST", SecretsBase() + "/apps/web/kv", R"({"secret_name":"A","secret_value":"one"})")->status, 200);
@@ -28,10 +26,10 @@ TEST_F(ServerTest, StateFileKeepsEverythingAcrossRestarts) {
 
   server->Stop();
   token.clear();
-  Options again = BaseOptions();
-  again.stateFile = o.stateFile;
-  again.seedJson = R"({"organizations":[]})";  // the state file wins over a seed
-  StartServer(again);
+  StartServerWith([&](Options& again) {
+    again.stateFile = o.stateFile;
+    again.seedJson = R"({"organizations":[]})";  // the state file wins over a seed
+  });
   EXPECT_EQ(server->OrganizationId(), org);
   EXPECT_EQ(server->ProjectId(), project);
   EXPECT_EQ(Api("GET", SecretsBase() + "/apps/web/open/A/versions")->body, before);
@@ -44,9 +42,7 @@ TEST_F(ServerTest, SeedGivesSecretsWithTheirVersions) {
       {"id":"p","name":"P","apps":[{"name":"web","secrets":[
         {"name":"DB_URL","versions":["old",{"value":"new","created_at":"2022-02-03T04:05:06.789Z"}]},
         {"name":"PORT","value":"8080"}]}]}]}]})"));
-  Options o = BaseOptions();
-  o.seedFile = (dir / "seed.json");
-  StartServer(o);
+  StartServerWith([&](Options& o) { o.seedFile = dir / "seed.json"; });
   ASSERT_EQ(server->ProjectId(), "p");
   auto db = ParseJson(Api("GET", SecretsBase() + "/apps/web/open/DB_URL")->body);
   EXPECT_EQ(db.Find("secret")->Find("latest_version")->Text(), "2");
@@ -73,9 +69,7 @@ TEST(ServerStart, RefusesAnInvalidSeed) {
 }
 
 TEST_F(ServerTest, BulkSeedFillsOneApp) {
-  Options o = BaseOptions();
-  o.bulk = {250, 40, "load"};
-  StartServer(o);
+  StartServerWith([](Options& o) { o.bulk = {250, 40, "load"}; });
   auto secrets = ParseJson(Api("GET", SecretsBase() + "/apps/load/open")->body).Find("secrets")->Items();
   ASSERT_EQ(secrets.size(), 250u);
   for (const auto& s : secrets) EXPECT_EQ(s.Find("version")->Find("value")->Text().size(), 40u);

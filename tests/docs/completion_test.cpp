@@ -21,6 +21,27 @@ std::set<std::string> DeclaredFlagWords(const std::string& command) {
   return words;
 }
 
+// The words a shell's driver printed, one line of output per completed line; a driver that failed,
+// complained or printed another number of lines fails the test (the result then holds one set a
+// line all the same, so that callers can index it).
+std::vector<std::set<std::string>> offeredPerLine(const ProcessResult& r, std::size_t lines) {
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::vector<std::set<std::string>> out;
+  std::string line;
+  for (char c : r.out) {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    out.push_back(WordSet(line));
+    line.clear();
+  }
+  EXPECT_EQ(out.size(), lines) << r.out;
+  out.resize(lines);
+  return out;
+}
+
 // Completes each line as bash's programmable completion would: the line split into words, the
 // equals sign a word of its own, the cursor at the end of the line. One result line per line.
 constexpr const char* kBashDriver = R"(source "$1"
@@ -45,22 +66,7 @@ std::vector<std::set<std::string>> bashComplete(const std::vector<std::string>& 
   options.args = {"-c", kBashDriver, "driver", DocsFile("qel.bash")};
   options.env = {"HOME=" + home.path(), "PATH=/usr/bin:/bin"};
   options.stdinData = input;
-  ProcessResult r = RunProcess("/bin/bash", options);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  std::vector<std::set<std::string>> out;
-  std::string line;
-  for (char c : r.out) {
-    if (c != '\n') {
-      line += c;
-      continue;
-    }
-    out.push_back(WordSet(line));
-    line.clear();
-  }
-  EXPECT_EQ(out.size(), lines.size()) << r.out;
-  out.resize(lines.size());
-  return out;
+  return offeredPerLine(RunProcess("/bin/bash", options), lines.size());
 }
 
 // What fish offers for the line (the candidates, without their descriptions).
@@ -70,20 +76,7 @@ std::vector<std::set<std::string>> fishComplete(const std::vector<std::string>& 
   for (const std::string& line : lines) {
     script += "; set -l c (complete -C '" + line + "' | string replace -r '\\t.*' ''); echo \"$c\"";
   }
-  ProcessResult r = RunTool(home, "/usr/bin/fish", {"--no-config", "-c", script});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  std::vector<std::set<std::string>> out;
-  std::string line;
-  for (char c : r.out) {
-    if (c != '\n') {
-      line += c;
-      continue;
-    }
-    out.push_back(WordSet(line));
-    line.clear();
-  }
-  return out;
+  return offeredPerLine(RunTool(home, "/usr/bin/fish", {"--no-config", "-c", script}), lines.size());
 }
 
 struct Case {
@@ -164,7 +157,6 @@ TEST(FishCompletion, FollowsTheCommandTable) {
     expected.push_back(words);
   }
   auto offered = fishComplete(lines);
-  ASSERT_EQ(offered.size(), lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(offered[i], expected[i]) << lines[i];
 }
 

@@ -6,8 +6,6 @@
 namespace qel::testing {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 const std::string kAppsTable =
     "Name  Description      Created At                \n"
     "api   Äpi <v2> & more  2023-06-01T00:00:00.000Z  \n"
@@ -85,12 +83,8 @@ TEST(Apps, EmptyAndAbsentLists) {
 }
 
 TEST(Apps, ValidationFailsBeforeAnyRequest) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string want;
-  };
   const std::string noApp = "Error: there was no application name provided for the application call made\n";
-  const Case cases[] = {
+  ExpectRefusedBeforeAnyRequest({
       {{"apps", "-o", ""}, kNoOrganization},
       {{"apps", "-p", ""}, "Error: project ID must be set via `qel config init` or passed in\n"},
       {{"apps", "-o", "", "-p", ""}, kNoOrganization},
@@ -102,14 +96,7 @@ TEST(Apps, ValidationFailsBeforeAnyRequest) {
       {{"apps", "delete", "-"}, noApp},
       {{"apps", "update", "web"}, "Error: no description was provided\n"},
       {{"apps", "update", "-p", "", "web"}, "Error: project ID must be set via `qel config init` or passed in\n"},
-  };
-  CommandsSandbox s;
-  for (const Case& c : cases) {
-    auto r = s.Run(c.args);
-    EXPECT_EQ(r.status, 1) << c.want;
-    EXPECT_EQ(r.out, c.want);
-    EXPECT_EQ(s.Seen(), Lines{}) << c.want;
-  }
+  });
 }
 
 TEST(Apps, ServiceErrorsShowTheStatusMessage) {
@@ -134,19 +121,15 @@ TEST(Apps, ServiceErrorsShowTheStatusMessage) {
 
 TEST(Apps, GetShowsOneAppWithItsMultiLineDescription) {
   CommandsSandbox s;
-  auto r = s.Run({"apps", "get", "web"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kWebTable);
-  EXPECT_EQ(s.Seen(), Lines{"GET ~/apps/web"});
+  EXPECT_EQ(s.RunSeen({"apps", "get", "web"}), (Outcome{0, kWebTable, {"GET ~/apps/web"}}));
   EXPECT_EQ(s.Run({"apps", "get", "-f", "json", "api"}).out, kApiJson + "\n");
 }
 
 TEST(Apps, CreateSendsNameAndDescriptionOnly) {
   CommandsSandbox s;
-  auto plain = s.Run({"apps", "create", "jobs"});
-  EXPECT_EQ(plain.status, 0);
-  EXPECT_EQ(plain.out, "Successfully created app with name jobs\n");
-  EXPECT_EQ(s.Seen(), Lines{"POST ~/apps"}) << "no lookup first";
+  EXPECT_EQ(s.RunSeen({"apps", "create", "jobs"}),
+            (Outcome{0, "Successfully created app with name jobs\n", {"POST ~/apps"}}))
+      << "no lookup first";
   EXPECT_EQ(Keys(s.Body(0)), (Lines{"name", "sync_integrations"}));
   EXPECT_TRUE(s.Body(0).Find("sync_integrations")->IsNull());
 
@@ -164,10 +147,8 @@ TEST(Apps, CreateSendsNameAndDescriptionOnly) {
 
 TEST(Apps, UpdateReplacesTheDescription) {
   CommandsSandbox s;
-  auto r = s.Run({"apps", "update", "-d", "New words", "web"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Successfully updated app with name web\n");
-  EXPECT_EQ(s.Seen(), Lines{"PATCH ~/apps/web"});
+  EXPECT_EQ(s.RunSeen({"apps", "update", "-d", "New words", "web"}),
+            (Outcome{0, "Successfully updated app with name web\n", {"PATCH ~/apps/web"}}));
   EXPECT_EQ(Keys(s.Body(0)), (Lines{"description", "sync_integrations"}));
 
   auto empty = s.Run({"apps", "update", "-d", "", "-f", "json", "api"});
@@ -179,10 +160,7 @@ TEST(Apps, UpdateReplacesTheDescription) {
 
 TEST(Apps, DeleteRemovesTheApp) {
   CommandsSandbox s;
-  auto r = s.Run({"apps", "delete", "api"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Successfully deleted app\n");
-  EXPECT_EQ(s.Seen(), Lines{"DELETE ~/apps/api"});
+  EXPECT_EQ(s.RunSeen({"apps", "delete", "api"}), (Outcome{0, "Successfully deleted app\n", {"DELETE ~/apps/api"}}));
   auto json = s.Run({"apps", "delete", "-f", "json", "web"});
   EXPECT_EQ(json.out, "{}\n");
   EXPECT_EQ(s.Run({"apps"}).out, "No apps were found. Try running `qel apps create` to create a new application\n");

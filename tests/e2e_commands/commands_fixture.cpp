@@ -50,6 +50,23 @@ std::vector<std::string> CommandsSandbox::Seen() {
   return out;
 }
 
+Outcome CommandsSandbox::RunSeen(std::vector<std::string> args, std::vector<std::string> extraEnv) {
+  ProcessResult r = Run(std::move(args), std::move(extraEnv));
+  return {r.status, r.out, Seen()};
+}
+
+void PrintTo(const Outcome& outcome, std::ostream* os) {
+  *os << "status " << outcome.status << ", out " << ::testing::PrintToString(outcome.out) << ", requests "
+      << ::testing::PrintToString(outcome.seen);
+}
+
+void ExpectRefusedBeforeAnyRequest(const std::vector<Refusal>& refusals) {
+  CommandsSandbox s;
+  for (const Refusal& c : refusals) {
+    EXPECT_EQ(s.RunSeen(c.args), (Outcome{1, c.want, {}})) << ::testing::PrintToString(c.args);
+  }
+}
+
 platform::json::Value CommandsSandbox::Body(std::size_t i) const {
   if (i >= bodies_.size()) {
     ADD_FAILURE() << "no request " << i;

@@ -7,8 +7,6 @@
 namespace qel::testing {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 const std::string kSecretsTable =
     "Name     Latest Version  Created At                \n"
     "api_key  12              2023-07-01T08:00:00.000Z  \n"
@@ -34,10 +32,7 @@ std::string versionsTable() {
 
 TEST(Secrets, ListShowsTheSecretsOfTheApp) {
   CommandsSandbox s;
-  auto r = s.Run({"secrets", "-a", "web"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kSecretsTable);
-  EXPECT_EQ(s.Seen(), Lines{"GET ~/apps/web/secrets"});
+  EXPECT_EQ(s.RunSeen({"secrets", "-a", "web"}), (Outcome{0, kSecretsTable, {"GET ~/apps/web/secrets"}}));
 
   auto fromEnv = s.Run({"secrets", "-f", "json"}, {"QEL_APPLICATION_NAME=web"});
   EXPECT_TRUE(fromEnv.out.starts_with(R"([{"created_at":"2023-07-01T08:00:00.000Z","created_by":)" + kSeeder +
@@ -51,11 +46,7 @@ TEST(Secrets, ListShowsTheSecretsOfTheApp) {
 }
 
 TEST(Secrets, ValidationFailsBeforeAnyRequest) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string want;
-  };
-  const Case cases[] = {
+  ExpectRefusedBeforeAnyRequest({
       {{"secrets"}, kNoApp},
       {{"secrets", "-a", ""}, kNoApp},
       {{"secrets", "-o", "", "-a", "web"}, "Error: organization ID must be set via `qel config init` or passed in\n"},
@@ -73,14 +64,7 @@ TEST(Secrets, ValidationFailsBeforeAnyRequest) {
       {{"secrets", "versions", "-"}, "ERROR: no application name was provided for an operation on a secret\n"},
       {{"secrets", "create", "-a", "web", "A", "B", "C"}, "You will need to put your provided value in quotes.\n"},
       {{"secrets", "update", "-a", "web", "A", "B", "C"}, "Provided secret value must be in quotes.\n"},
-  };
-  CommandsSandbox s;
-  for (const Case& c : cases) {
-    auto r = s.Run(c.args);
-    EXPECT_EQ(r.status, 1) << c.want;
-    EXPECT_EQ(r.out, c.want);
-    EXPECT_EQ(s.Seen(), Lines{}) << c.want;
-  }
+  });
 }
 
 TEST(Secrets, MisspeltSubcommandPrintsTheListUsage) {
@@ -93,10 +77,9 @@ TEST(Secrets, MisspeltSubcommandPrintsTheListUsage) {
 
 TEST(Secrets, GetMasksTheValueWhateverItsLength) {
   CommandsSandbox s;
-  auto r = s.Run({"secrets", "get", "-a", "web", "db_url"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kMaskedTable);
-  EXPECT_EQ(s.Seen(), Lines{"GET ~/apps/web/secrets/db_url"}) << "no version parameter";
+  EXPECT_EQ(s.RunSeen({"secrets", "get", "-a", "web", "db_url"}),
+            (Outcome{0, kMaskedTable, {"GET ~/apps/web/secrets/db_url"}}))
+      << "no version parameter";
 
   auto json = s.Run({"secrets", "get", "-a", "web", "-f", "json", "db_url"});
   EXPECT_EQ(
@@ -112,10 +95,9 @@ TEST(Secrets, GetMasksTheValueWhateverItsLength) {
 
 TEST(Secrets, PlaintextPrintsTheBareValueAndNeverPutsItInTheRecord) {
   CommandsSandbox s;
-  auto r = s.Run({"secrets", "get", "-a", "web", "--plaintext", "db_url"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "postgres://db?a=1&b=<2>\n");
-  EXPECT_EQ(s.Seen(), Lines{"GET ~/apps/web/open/db_url"}) << "no version parameter";
+  EXPECT_EQ(s.RunSeen({"secrets", "get", "-a", "web", "--plaintext", "db_url"}),
+            (Outcome{0, "postgres://db?a=1&b=<2>\n", {"GET ~/apps/web/open/db_url"}}))
+      << "no version parameter";
 
   auto json = s.Run({"secrets", "get", "-a", "web", "--plaintext", "-f", "json", "db_url"});
   EXPECT_EQ(json.status, 0);
@@ -155,10 +137,8 @@ TEST(Secrets, CreateSplitsTheArgumentAndLowerCasesTheName) {
 TEST(Secrets, CreateRefusesANameThatExistsInLowerCase) {
   CommandsSandbox s;
   // db_url exists: the typed DB_URL must not write a new version over it.
-  auto r = s.Run({"secrets", "create", "-a", "web", "DB_URL=other"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "Error: secret with name db_url already exists\n");
-  EXPECT_EQ(s.Seen(), Lines{"GET ~/apps/web/secrets/db_url"});
+  EXPECT_EQ(s.RunSeen({"secrets", "create", "-a", "web", "DB_URL=other"}),
+            (Outcome{1, "Error: secret with name db_url already exists\n", {"GET ~/apps/web/secrets/db_url"}}));
   EXPECT_EQ(s.Run({"secrets", "get", "-a", "web", "--plaintext", "db_url"}).out, "postgres://db?a=1&b=<2>\n");
 }
 
@@ -167,10 +147,8 @@ TEST(Secrets, CreateGoesAheadOnlyWhenTheLookupFindsNothingAndShowsCreateErrors) 
   // A lookup that fails otherwise says nothing about the secret: creating then could write a
   // new version over an existing one.
   s.Fail("GET", "/apps/api/secrets/k", 503, "lookup down");
-  auto down = s.Run({"secrets", "create", "-a", "api", "k=v"});
-  EXPECT_EQ(down.status, 1);
-  EXPECT_EQ(down.out, "Error: lookup down\n");
-  EXPECT_EQ(s.Seen(), Lines{"GET ~/apps/api/secrets/k"});
+  EXPECT_EQ(s.RunSeen({"secrets", "create", "-a", "api", "k=v"}),
+            (Outcome{1, "Error: lookup down\n", {"GET ~/apps/api/secrets/k"}}));
 
   auto created = s.Run({"secrets", "create", "-a", "api", "-f", "json", "k=v"});
   EXPECT_EQ(created.status, 0);
@@ -200,10 +178,11 @@ TEST(Secrets, UpdateWritesANewVersionOfAnExistingSecretAsTyped) {
   ASSERT_EQ(status, 200) << body;
   s.Seen();
 
-  auto r = s.Run({"secrets", "update", "-a", "web", "MyKey=y"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Successfully updated secret with name MyKey\n");
-  EXPECT_EQ(s.Seen(), (Lines{"GET ~/apps/web/secrets/MyKey", "POST ~/apps/web/kv"})) << "nothing lower-cased";
+  EXPECT_EQ(
+      s.RunSeen({"secrets", "update", "-a", "web", "MyKey=y"}),
+      (Outcome{
+          0, "Successfully updated secret with name MyKey\n", {"GET ~/apps/web/secrets/MyKey", "POST ~/apps/web/kv"}}))
+      << "nothing lower-cased";
   EXPECT_EQ(s.Body(1).Find("secret_name")->Text(), "MyKey");
   EXPECT_EQ(s.Body(1).Find("secret_value")->Text(), "y");
 
@@ -213,10 +192,9 @@ TEST(Secrets, UpdateWritesANewVersionOfAnExistingSecretAsTyped) {
       << "the secret object itself: " << json.out;
   s.Seen();
 
-  auto missing = s.Run({"secrets", "update", "-a", "web", "mykey=z"});
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out, "Error: secret mykey not found\n");
-  EXPECT_EQ(s.Seen(), Lines{"GET ~/apps/web/secrets/mykey"}) << "only an existing secret is updated";
+  EXPECT_EQ(s.RunSeen({"secrets", "update", "-a", "web", "mykey=z"}),
+            (Outcome{1, "Error: secret mykey not found\n", {"GET ~/apps/web/secrets/mykey"}}))
+      << "only an existing secret is updated";
 
   s.Fail("POST", "/apps/web/kv", 500, "write failed");
   auto failed = s.Run({"secrets", "update", "-a", "web", "db_url=x"});
@@ -247,10 +225,8 @@ TEST(Secrets, UpdateAndVersionsTakeTheFormatFlagLiterally) {
 
 TEST(Secrets, VersionsShowTenRowsAndTheJSONListsAll) {
   CommandsSandbox s;
-  auto r = s.Run({"secrets", "versions", "-a", "web", "api_key"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, versionsTable());
-  EXPECT_EQ(s.Seen(), Lines{"GET ~/apps/web/secrets/api_key/versions"});
+  EXPECT_EQ(s.RunSeen({"secrets", "versions", "-a", "web", "api_key"}),
+            (Outcome{0, versionsTable(), {"GET ~/apps/web/secrets/api_key/versions"}}));
 
   std::string all = "[";
   for (int i = 1; i <= 12; ++i) all += (i == 1 ? "" : ",") + versionJson(i);
@@ -263,10 +239,8 @@ TEST(Secrets, VersionsShowTenRowsAndTheJSONListsAll) {
 
 TEST(Secrets, DeleteRemovesTheSecret) {
   CommandsSandbox s;
-  auto r = s.Run({"secrets", "delete", "-a", "web", "db_url"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Successfully deleted secret\n");
-  EXPECT_EQ(s.Seen(), Lines{"DELETE ~/apps/web/secrets/db_url"});
+  EXPECT_EQ(s.RunSeen({"secrets", "delete", "-a", "web", "db_url"}),
+            (Outcome{0, "Successfully deleted secret\n", {"DELETE ~/apps/web/secrets/db_url"}}));
   EXPECT_EQ(s.Run({"secrets", "delete", "-a", "web", "-f", "json", "api_key"}).out, "{}\n");
   auto again = s.Run({"secrets", "delete", "-a", "web", "db_url"});
   EXPECT_EQ(again.status, 1);

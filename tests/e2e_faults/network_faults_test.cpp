@@ -51,23 +51,22 @@ TEST(NetworkFaults, RedirectToAnotherHostIsNotFollowed) {
   CheckEveryCommand(s, {.name = "302 to another host", .expect = {.service = "Error: "}});
 }
 
-TEST(NetworkFaults, ConnectionClosedBeforeTheAnswer) {
+// Points every command at an API and an identity provider that fail alike (two Endpoints made
+// from args), and checks that each command says so, naming the API's address.
+template <class Endpoint, class... Args>
+void checkBothFail(const char* name, const Args&... args) {
   FaultSandbox s;
-  RawServer api(RawServer::Mode::Close);
-  RawServer auth(RawServer::Mode::Close);
+  Endpoint api(args...);
+  Endpoint auth(args...);
   pointAt(s, api.Address(), auth.Address());
-  CheckEveryCommand(s, {.name = "connection closed before the answer",
-                        .expect = {.service = "Error: ", .prefix = true, .cause = api.Address()}});
+  CheckEveryCommand(s, {.name = name, .expect = {.service = "Error: ", .prefix = true, .cause = api.Address()}});
 }
 
-TEST(NetworkFaults, ConnectionRefused) {
-  FaultSandbox s;
-  BoundPort api;
-  BoundPort auth;
-  pointAt(s, api.Address(), auth.Address());
-  CheckEveryCommand(
-      s, {.name = "connection refused", .expect = {.service = "Error: ", .prefix = true, .cause = api.Address()}});
+TEST(NetworkFaults, ConnectionClosedBeforeTheAnswer) {
+  checkBothFail<RawServer>("connection closed before the answer", RawServer::Mode::Close);
 }
+
+TEST(NetworkFaults, ConnectionRefused) { checkBothFail<BoundPort>("connection refused"); }
 
 TEST(NetworkFaults, UntrustedCertificate) {
   FaultSandbox s;
@@ -87,12 +86,7 @@ TEST(NetworkFaults, UntrustedCertificate) {
 // Each command gives up after the request time-out of 30 seconds (all at once, so the whole
 // case takes that long once).
 TEST(NetworkFaults, ServerThatNeverAnswers) {
-  FaultSandbox s;
-  RawServer api(RawServer::Mode::Stall);
-  RawServer auth(RawServer::Mode::Stall);
-  pointAt(s, api.Address(), auth.Address());
-  CheckEveryCommand(s, {.name = "server that never answers",
-                        .expect = {.service = "Error: ", .prefix = true, .cause = api.Address()}});
+  checkBothFail<RawServer>("server that never answers", RawServer::Mode::Stall);
 }
 
 }  // namespace

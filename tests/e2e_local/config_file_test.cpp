@@ -115,14 +115,7 @@ std::string snapshot(const std::string& dir) {
 }
 
 TEST(BadConfigurationFile, StopsEveryCommandWithItsCause) {
-  const bool canDrop = CanRunUnprivileged();
-  int skipped = 0;
-  for (const Case& c : cases()) {
-    SCOPED_TRACE(c.name);
-    if (c.unprivileged && !canDrop) {
-      ++skipped;
-      continue;
-    }
+  CheckEachCase(cases(), [](const Case& c) {
     QelSandbox box;
     c.plant(box);
     std::vector<std::string> env;
@@ -135,10 +128,7 @@ TEST(BadConfigurationFile, StopsEveryCommandWithItsCause) {
       EXPECT_EQ(r.err, "") << command;
     }
     EXPECT_EQ(snapshot(box.home()) + snapshot(box.work()), before);
-  }
-  if (skipped > 0)
-    GTEST_SKIP() << skipped << " case(s) need " << kSetpriv
-                 << " to drop the file-permission override: an unreadable file cannot be made";
+  });
 }
 
 }  // namespace

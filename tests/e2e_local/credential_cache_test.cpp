@@ -81,14 +81,7 @@ std::string state(const std::string& cache) {
 }
 
 TEST(BadCredentialCache, IsNoLoginAndLogoutNamesTheCause) {
-  const bool canDrop = CanRunUnprivileged();
-  int skipped = 0;
-  for (const Case& c : cases()) {
-    SCOPED_TRACE(c.name);
-    if (c.unprivileged && !canDrop) {
-      ++skipped;
-      continue;
-    }
+  CheckEachCase(cases(), [](const Case& c) {
     LoggedInSandbox s;
     const std::string cache = s.box().home() + "/.config/yrt/credentials.json";
     fs::remove(cache);
@@ -107,10 +100,7 @@ TEST(BadCredentialCache, IsNoLoginAndLogoutNamesTheCause) {
     EXPECT_EQ(logout.out, "Unable to log out properly: " + fill(c.cause, cache) + "\n");
     EXPECT_EQ(logout.err, "");
     EXPECT_EQ(state(cache), before);
-  }
-  if (skipped > 0)
-    GTEST_SKIP() << skipped << " case(s) need " << kSetpriv
-                 << " to drop the file-permission override: an unreadable file cannot be made";
+  });
 }
 
 }  // namespace

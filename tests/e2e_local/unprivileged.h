@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -38,6 +39,26 @@ inline ProcessResult RunUnprivileged(QelSandbox& box, const std::vector<std::str
   options.env.insert(options.env.end(), extraEnv.begin(), extraEnv.end());
   options.workDir = box.work();
   return RunProcess(kSetpriv, options);
+}
+
+// Runs check on each case (a struct with a name and an unprivileged flag), traced by its name. A
+// case that must run bound by file permissions is passed over where that cannot be done, and the
+// test then ends skipped, saying how many were.
+template <class Case, class Check>
+void CheckEachCase(const std::vector<Case>& cases, Check check) {
+  const bool canDrop = CanRunUnprivileged();
+  int skipped = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.unprivileged && !canDrop) {
+      ++skipped;
+      continue;
+    }
+    check(c);
+  }
+  if (skipped > 0)
+    GTEST_SKIP() << skipped << " case(s) need " << kSetpriv
+                 << " to drop the file-permission override: an unreadable file cannot be made";
 }
 
 }  // namespace qel::testing

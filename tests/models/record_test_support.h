@@ -1,6 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -24,5 +27,14 @@ struct RoundTrip {
   const char* in;
   const char* out;
 };
+
+// Checks each row: its text reads and is written back as out.
+inline void ExpectRoundTrips(std::initializer_list<RoundTrip> rows) {
+  for (const RoundTrip& c : rows) {
+    auto out = c.reencode(c.in);
+    ASSERT_TRUE(out) << c.name << ": " << out.error().Text();
+    EXPECT_EQ(*out, c.out) << c.name;
+  }
+}
 
 }  // namespace qel::testing

@@ -11,10 +11,9 @@ namespace sdk::resource_manager::models {
 namespace {
 
 using qel::testing::Reencode;
-using qel::testing::RoundTrip;
 
 TEST(ResourceManagerRecords, RoundTrips) {
-  const RoundTrip cases[] = {
+  qel::testing::ExpectRoundTrips({
       {"organization list", Reencode<ResourcemanagerOrganizationListResponse>,
        R"({"pagination":{"next_page_token":"n"},"organizations":[{"state":"ACTIVE","owner":{"user":"u"},"name":"Org","id":"o1","createdAt":"2021-03-04T05:06:07.089+01:00"}]})",
        R"({"organizations":[{"createdAt":"2021-03-04T05:06:07.089+01:00","id":"o1","name":"Org","owner":{"user":"u"},"state":"ACTIVE"}],"pagination":{"next_page_token":"n"}})"},
@@ -45,12 +44,7 @@ TEST(ResourceManagerRecords, RoundTrips) {
        R"({"description":"d","name":"n","parent":{"id":"o"}})"},
       {"status", Reencode<RPCStatus>, R"({"code":5,"details":[{"@type":"t","y":2}],"message":"m"})",
        R"({"code":5,"details":[{"@type":"t"}],"message":"m"})"},
-  };
-  for (const RoundTrip& c : cases) {
-    auto out = c.reencode(c.in);
-    ASSERT_TRUE(out) << c.name << ": " << out.error().Text();
-    EXPECT_EQ(*out, c.out) << c.name;
-  }
+  });
 }
 
 TEST(ResourceManagerRecords, StatusIsATypeOfItsOwn) {

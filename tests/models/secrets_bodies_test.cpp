@@ -7,7 +7,6 @@ namespace qel::clients::secret_service {
 namespace {
 
 using qel::testing::Reencode;
-using qel::testing::RoundTrip;
 
 TEST(SecretsBodies, WrittenKeys) {
   CreateAppBody create;
@@ -27,7 +26,7 @@ TEST(SecretsBodies, WrittenKeys) {
 }
 
 TEST(SecretsBodies, RoundTrips) {
-  const RoundTrip cases[] = {
+  qel::testing::ExpectRoundTrips({
       {"force sync", Reencode<ForceSyncBody>,
        R"({"sync_integration_name":"s","operation":"PURGE","location":{"region":{"provider":"aws"}},"app_name":"a"})",
        R"({"app_name":"a","location":{"region":{"provider":"aws"}},"operation":"PURGE","sync_integration_name":"s"})"},
@@ -42,12 +41,7 @@ TEST(SecretsBodies, RoundTrips) {
        R"({"gh_repo_connection_details":{"installation_id":"1","owner":"o","repository":"r","token":"t"},"name":"n"})"},
       {"gh patch", Reencode<GhRepoPatchSyncIntegrationBody>, R"({"gh_repo_connection_details":{}})",
        R"({"gh_repo_connection_details":{}})"},
-  };
-  for (const RoundTrip& c : cases) {
-    auto out = c.reencode(c.in);
-    ASSERT_TRUE(out) << c.name << ": " << out.error().Text();
-    EXPECT_EQ(*out, c.out) << c.name;
-  }
+  });
 }
 
 TEST(SecretsBodies, BinaryForms) {

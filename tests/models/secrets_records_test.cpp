@@ -7,10 +7,9 @@ namespace qel::clients::models {
 namespace {
 
 using qel::testing::Reencode;
-using qel::testing::RoundTrip;
 
 TEST(SecretsRecords, RoundTrips) {
-  const RoundTrip cases[] = {
+  qel::testing::ExpectRoundTrips({
       {"app with only a name gets zero dates and a null list", Reencode<Secrets20221201App>, R"({"name":"web"})",
        R"({"created_at":"0001-01-01T00:00:00.000Z","name":"web","sync_integrations":null,"updated_at":"0001-01-01T00:00:00.000Z"})"},
       {"app in full, keys in field order", Reencode<Secrets20221201App>,
@@ -52,12 +51,7 @@ TEST(SecretsRecords, RoundTrips) {
        R"({"created_at":"2023-05-01T10:20:30.000Z","type":"a\"b\\cé\n\u003c"})"},
       {"unknown keys of every kind are ignored", Reencode<Secrets20221201Principal>,
        R"({"x":{"y":[true,false,null,-1.5e-7,"s\n"]},"email":"e","z":[]})", R"({"email":"e"})"},
-  };
-  for (const RoundTrip& c : cases) {
-    auto out = c.reencode(c.in);
-    ASSERT_TRUE(out) << c.name << ": " << out.error().Text();
-    EXPECT_EQ(*out, c.out) << c.name;
-  }
+  });
 }
 
 // Strings without escapes are taken from the input as they stand, found by a scan for a

@@ -8,8 +8,8 @@ namespace {
 
 TEST(JsonWriter, EscapesHtmlAndControlCharacters) {
   std::string out;
-  AppendString(out, "<a&b>\n\t\x01\"\\");
-  EXPECT_EQ(out, R"("\u003ca\u0026b\u003e\n\t\u0001\"\\")");
+  AppendString(out, "<a&b>\n\t\r\b\f\x01\"\\");
+  EXPECT_EQ(out, R"("\u003ca\u0026b\u003e\n\t\r\u0008\u000c\u0001\"\\")");
   out.clear();
   AppendString(out, "<a&b>", /*escapeHtml=*/false);
   EXPECT_EQ(out, R"("<a&b>")");

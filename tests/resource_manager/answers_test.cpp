@@ -4,9 +4,7 @@
 
 #include "internal/command/fmt.h"
 #include "platform/http/openapi/api_error.h"
-#include "sdk/clients/cloud-resource-manager/stable/2019-12-10/client/cloud_resource_manager_client.h"
-#include "sdk/httpclient/httpclient.h"
-#include "support/recording_server.h"
+#include "resource_manager/recorded_client.h"
 
 namespace sdk::resource_manager::client {
 namespace {
@@ -15,34 +13,19 @@ using namespace organization_service;
 using namespace project_service;
 using namespace resource_service;
 using qel::testing::CannedAnswer;
-using qel::testing::RecordingServer;
-using qel::testing::StubPlatform;
 
-class ResourceManagerAnswers : public ::testing::Test {
+class ResourceManagerAnswers : public ::testing::Test, protected RecordedClient {
  protected:
-  ResourceManagerAnswers() {
-    platform_->address = server_.Address();
-    sdk::httpclient::Config settings;
-    settings.YRTConfig = platform_;
-    auto runtime = sdk::httpclient::New(settings);
-    EXPECT_TRUE(runtime) << runtime.error().Text();
-    if (runtime) client_ = client::New(*runtime, &platform::http::openapi::Formats::Default());
-  }
-
   platform::Result<OrganizationServiceGetOK> getOrganization(CannedAnswer answer) {
-    server_.SetAnswer(std::move(answer));
+    server.SetAnswer(std::move(answer));
     auto p = NewOrganizationServiceGetParamsWithContext(platform::http::Context::Background()).WithID("o1");
-    return client_.OrganizationService->OrganizationServiceGet(&p);
+    return rm.OrganizationService->OrganizationServiceGet(&p);
   }
 
   platform::Result<OrganizationServiceListOK> listOrganizations(CannedAnswer answer) {
-    server_.SetAnswer(std::move(answer));
-    return client_.OrganizationService->OrganizationServiceList(nullptr);
+    server.SetAnswer(std::move(answer));
+    return rm.OrganizationService->OrganizationServiceList(nullptr);
   }
-
-  RecordingServer server_;
-  std::shared_ptr<StubPlatform> platform_ = std::make_shared<StubPlatform>();
-  CloudResourceManager client_;
 };
 
 TEST_F(ResourceManagerAnswers, DefaultAnswerIsShownWholeByTheFormatter) {
@@ -77,7 +60,7 @@ TEST_F(ResourceManagerAnswers, ListAnswers) {
        1, "n2"},
   };
   for (const Case& c : cases) {
-    server_.Clear();
+    server.Clear();
     auto result = listOrganizations({200, "application/json", c.body});
     ASSERT_TRUE(result) << c.name << ": " << result.error().Text();
     const auto& list = result->GetPayload()->Organizations;
@@ -85,14 +68,14 @@ TEST_F(ResourceManagerAnswers, ListAnswers) {
     EXPECT_EQ(list ? list->size() : 0, c.count) << c.name;
     const auto& pagination = result->GetPayload()->Pagination;
     EXPECT_EQ(pagination ? pagination->NextPageToken : "", c.nextPageToken) << c.name;
-    EXPECT_EQ(server_.Requests().size(), 1u) << c.name;
+    EXPECT_EQ(server.Requests().size(), 1u) << c.name;
   }
 }
 
 TEST_F(ResourceManagerAnswers, UnknownEnumerationValueDecodes) {
-  server_.SetAnswer({200, "application/json", R"({"project":{"id":"p1","state":"ARCHIVED"}})"});
+  server.SetAnswer({200, "application/json", R"({"project":{"id":"p1","state":"ARCHIVED"}})"});
   auto p = NewProjectServiceGetParams().WithID("p1");
-  auto result = client_.ProjectService->ProjectServiceGet(&p);
+  auto result = rm.ProjectService->ProjectServiceGet(&p);
   ASSERT_TRUE(result) << result.error().Text();
   ASSERT_TRUE(result->Payload->Project && result->Payload->Project->State);
   EXPECT_EQ(result->Payload->Project->State->Value(), "ARCHIVED");
@@ -112,9 +95,9 @@ TEST_F(ResourceManagerAnswers, AnswerTexts) {
             "'[GET /resource-manager/2019-12-10/organizations][204] OrganizationService_List default  "
             "&{Code:0 Details:[] Message:}'");
 
-  server_.SetAnswer({200, "application/json", R"({"ok": true})"});
+  server.SetAnswer({200, "application/json", R"({"ok": true})"});
   auto p = NewProjectServiceSetNameParams().WithID("p1").WithBody({"n"});
-  auto freeForm = client_.ProjectService->ProjectServiceSetName(&p);
+  auto freeForm = rm.ProjectService->ProjectServiceSetName(&p);
   ASSERT_TRUE(freeForm) << freeForm.error().Text();
   EXPECT_EQ(freeForm->Payload.Serialize(false), R"({"ok":true})");
   EXPECT_EQ(freeForm->Error(),

@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
 
-#include "sdk/clients/cloud-resource-manager/stable/2019-12-10/client/cloud_resource_manager_client.h"
-#include "sdk/httpclient/httpclient.h"
-#include "support/recording_server.h"
+#include "resource_manager/recorded_client.h"
 
 namespace sdk::resource_manager::client {
 namespace {
@@ -15,8 +14,6 @@ namespace {
 using namespace organization_service;
 using namespace project_service;
 using namespace resource_service;
-using qel::testing::RecordingServer;
-using qel::testing::StubPlatform;
 
 const std::string kPre = "/resource-manager/2019-12-10";
 
@@ -41,78 +38,83 @@ std::shared_ptr<models::ResourcemanagerPolicy> policy(std::string etag, bool emp
   return p;
 }
 
+using Organizations = organization_service::ClientService;
+using Projects = project_service::ClientService;
+using Resources = resource_service::ClientService;
+
+// The service of c that offers the operations of Service.
+template <class Service>
+Service& serviceOf(const CloudResourceManager& c) {
+  if constexpr (std::is_same_v<Service, Organizations>) {
+    return *c.OrganizationService;
+  } else if constexpr (std::is_same_v<Service, Projects>) {
+    return *c.ProjectService;
+  } else {
+    return *c.ResourceService;
+  }
+}
+
+// A row's call of op, on the service that offers it, with params.
+template <class Service, class P, class OK>
+std::function<platform::Error(const CloudResourceManager&)> calling(
+    platform::Result<OK> (Service::*op)(const P*, const platform::http::openapi::ClientAuthInfoWriter*,
+                                        const std::vector<sdk::httpclient::operation::ClientOption>&),
+    P params) {
+  return [op, params](const CloudResourceManager& c) {
+    return errorOf((serviceOf<Service>(c).*op)(&params, nullptr, {}));
+  };
+}
+
 std::vector<RequestCase> requestCases() {
   return {
       {"organizations without parameters",
        [](const CloudResourceManager& c) { return errorOf(c.OrganizationService->OrganizationServiceList(nullptr)); },
        "GET", kPre + "/organizations", "", ""},
       {"page size zero is sent, an empty token is not",
-       [](const CloudResourceManager& c) {
-         auto p = NewOrganizationServiceListParams()
-                      .WithPaginationPageSize(0)
-                      .WithPaginationNextPageToken("")
-                      .WithPaginationPreviousPageToken("b");
-         return errorOf(c.OrganizationService->OrganizationServiceList(&p));
-       },
+       calling(&Organizations::OrganizationServiceList, NewOrganizationServiceListParams()
+                                                            .WithPaginationPageSize(0)
+                                                            .WithPaginationNextPageToken("")
+                                                            .WithPaginationPreviousPageToken("b")),
        "GET", kPre + "/organizations", "pagination.page_size=0&pagination.previous_page_token=b", ""},
       {"projects of an organization: scope.id before scope.type",
-       [](const CloudResourceManager& c) {
-         auto p = NewProjectServiceListParamsWithContext(platform::http::Context::Background())
-                      .WithScopeType("ORGANIZATION")
-                      .WithScopeID("abc");
-         return errorOf(c.ProjectService->ProjectServiceList(&p));
-       },
+       calling(&Projects::ProjectServiceList,
+               NewProjectServiceListParamsWithContext(platform::http::Context::Background())
+                   .WithScopeType("ORGANIZATION")
+                   .WithScopeID("abc")),
        "GET", kPre + "/projects", "scope.id=abc&scope.type=ORGANIZATION", ""},
       {"every list parameter, in name order",
-       [](const CloudResourceManager& c) {
-         auto p = NewProjectServiceListParams()
-                      .WithScopeType("ORGANIZATION")
-                      .WithScopeID("abc")
-                      .WithPaginationPreviousPageToken("p")
-                      .WithPaginationPageSize(25)
-                      .WithPaginationNextPageToken("n");
-         return errorOf(c.ProjectService->ProjectServiceList(&p));
-       },
+       calling(&Projects::ProjectServiceList, NewProjectServiceListParams()
+                                                  .WithScopeType("ORGANIZATION")
+                                                  .WithScopeID("abc")
+                                                  .WithPaginationPreviousPageToken("p")
+                                                  .WithPaginationPageSize(25)
+                                                  .WithPaginationNextPageToken("n")),
        "GET", kPre + "/projects",
        "pagination.next_page_token=n&pagination.page_size=25&pagination.previous_page_token=p&scope.id=abc&scope.type="
        "ORGANIZATION",
        ""},
       {"resources of a project",
-       [](const CloudResourceManager& c) {
-         auto p = NewResourceServiceListParams().WithScopeID("p1").WithScopeType("PROJECT");
-         return errorOf(c.ResourceService->ResourceServiceList(&p));
-       },
+       calling(&Resources::ResourceServiceList,
+               NewResourceServiceListParams().WithScopeID("p1").WithScopeType("PROJECT")),
        "GET", kPre + "/resources", "scope.id=p1&scope.type=PROJECT", ""},
       {"an ID with a slash stays one segment",
-       [](const CloudResourceManager& c) {
-         auto p = NewOrganizationServiceGetParams().WithID("o/1");
-         return errorOf(c.OrganizationService->OrganizationServiceGet(&p));
-       },
-       "GET", kPre + "/organizations/o%2F1", "", ""},
+       calling(&Organizations::OrganizationServiceGet, NewOrganizationServiceGetParams().WithID("o/1")), "GET",
+       kPre + "/organizations/o%2F1", "", ""},
       {"organization IAM policy",
-       [](const CloudResourceManager& c) {
-         auto p = NewOrganizationServiceGetIamPolicyParams().WithID("o1");
-         return errorOf(c.OrganizationService->OrganizationServiceGetIamPolicy(&p));
-       },
+       calling(&Organizations::OrganizationServiceGetIamPolicy,
+               NewOrganizationServiceGetIamPolicyParams().WithID("o1")),
        "GET", kPre + "/organizations/o1/iam-policy", "", ""},
       {"organization role",
-       [](const CloudResourceManager& c) {
-         auto p = NewOrganizationServiceGetRoleParams().WithID("o1").WithRoleID("r1");
-         return errorOf(c.OrganizationService->OrganizationServiceGetRole(&p));
-       },
+       calling(&Organizations::OrganizationServiceGetRole,
+               NewOrganizationServiceGetRoleParams().WithID("o1").WithRoleID("r1")),
        "GET", kPre + "/organizations/o1/r1", "", ""},
       {"organization roles, paged",
-       [](const CloudResourceManager& c) {
-         auto p = NewOrganizationServiceListRolesParams().WithID("o1").WithPaginationPageSize(10);
-         return errorOf(c.OrganizationService->OrganizationServiceListRoles(&p));
-       },
+       calling(&Organizations::OrganizationServiceListRoles,
+               NewOrganizationServiceListRolesParams().WithID("o1").WithPaginationPageSize(10)),
        "GET", kPre + "/organizations/o1/roles", "pagination.page_size=10", ""},
       {"create organization without a body: nothing is sent",
-       [](const CloudResourceManager& c) {
-         auto p = NewOrganizationServiceCreateParams();
-         return errorOf(c.OrganizationService->OrganizationServiceCreate(&p));
-       },
-       "POST", kPre + "/organizations", "", ""},
+       calling(&Organizations::OrganizationServiceCreate, NewOrganizationServiceCreateParams()), "POST",
+       kPre + "/organizations", "", ""},
       {"create organization",
        [](const CloudResourceManager& c) {
          auto body = std::make_shared<models::ResourcemanagerOrganizationCreateRequest>();
@@ -122,22 +124,16 @@ std::vector<RequestCase> requestCases() {
        },
        "POST", kPre + "/organizations", "", "{\"name\":\"acme\"}\n"},
       {"set organization IAM policy: bindings always written",
-       [](const CloudResourceManager& c) {
-         auto p = NewOrganizationServiceSetIamPolicyParams().WithID("o1").WithBody({policy("e1", false)});
-         return errorOf(c.OrganizationService->OrganizationServiceSetIamPolicy(&p));
-       },
+       calling(&Organizations::OrganizationServiceSetIamPolicy,
+               NewOrganizationServiceSetIamPolicyParams().WithID("o1").WithBody({policy("e1", false)})),
        "PUT", kPre + "/organizations/o1/iam-policy", "", "{\"policy\":{\"bindings\":null,\"etag\":\"e1\"}}\n"},
       {"rename organization",
-       [](const CloudResourceManager& c) {
-         auto p = NewOrganizationServiceSetNameParams().WithID("o1").WithBody({"n<&>"});
-         return errorOf(c.OrganizationService->OrganizationServiceSetName(&p));
-       },
+       calling(&Organizations::OrganizationServiceSetName,
+               NewOrganizationServiceSetNameParams().WithID("o1").WithBody({"n<&>"})),
        "PUT", kPre + "/organizations/o1/name", "", "{\"name\":\"n<&>\"}\n"},
       {"test permissions with an empty body: permissions null",
-       [](const CloudResourceManager& c) {
-         auto p = NewOrganizationServiceTestIamPermissionsParams().WithID("o1");
-         return errorOf(c.OrganizationService->OrganizationServiceTestIamPermissions(&p));
-       },
+       calling(&Organizations::OrganizationServiceTestIamPermissions,
+               NewOrganizationServiceTestIamPermissionsParams().WithID("o1")),
        "POST", kPre + "/organizations/o1/test-iam-permissions", "", "{\"permissions\":null}\n"},
       {"create project",
        [](const CloudResourceManager& c) {
@@ -150,61 +146,35 @@ std::vector<RequestCase> requestCases() {
          return errorOf(c.ProjectService->ProjectServiceCreate(&p));
        },
        "POST", kPre + "/projects", "", "{\"name\":\"p\",\"parent\":{\"id\":\"o1\",\"type\":\"ORGANIZATION\"}}\n"},
-      {"delete project",
-       [](const CloudResourceManager& c) {
-         auto p = NewProjectServiceDeleteParams().WithID("p1");
-         return errorOf(c.ProjectService->ProjectServiceDelete(&p));
-       },
+      {"delete project", calling(&Projects::ProjectServiceDelete, NewProjectServiceDeleteParams().WithID("p1")),
        "DELETE", kPre + "/projects/p1", "", ""},
-      {"get project",
-       [](const CloudResourceManager& c) {
-         auto p = NewProjectServiceGetParams().WithID("p1");
-         return errorOf(c.ProjectService->ProjectServiceGet(&p));
-       },
-       "GET", kPre + "/projects/p1", "", ""},
+      {"get project", calling(&Projects::ProjectServiceGet, NewProjectServiceGetParams().WithID("p1")), "GET",
+       kPre + "/projects/p1", "", ""},
       {"project IAM policy",
-       [](const CloudResourceManager& c) {
-         auto p = NewProjectServiceGetIamPolicyParams().WithID("p1");
-         return errorOf(c.ProjectService->ProjectServiceGetIamPolicy(&p));
-       },
-       "GET", kPre + "/projects/p1/iam-policy", "", ""},
+       calling(&Projects::ProjectServiceGetIamPolicy, NewProjectServiceGetIamPolicyParams().WithID("p1")), "GET",
+       kPre + "/projects/p1/iam-policy", "", ""},
       {"set project description",
-       [](const CloudResourceManager& c) {
-         auto p = NewProjectServiceSetDescriptionParams().WithID("p1").WithBody({"d"});
-         return errorOf(c.ProjectService->ProjectServiceSetDescription(&p));
-       },
+       calling(&Projects::ProjectServiceSetDescription,
+               NewProjectServiceSetDescriptionParams().WithID("p1").WithBody({"d"})),
        "PUT", kPre + "/projects/p1/description", "", "{\"description\":\"d\"}\n"},
       {"set project IAM policy: empty bindings",
-       [](const CloudResourceManager& c) {
-         auto p = NewProjectServiceSetIamPolicyParams().WithID("p1").WithBody({policy("", true)});
-         return errorOf(c.ProjectService->ProjectServiceSetIamPolicy(&p));
-       },
+       calling(&Projects::ProjectServiceSetIamPolicy,
+               NewProjectServiceSetIamPolicyParams().WithID("p1").WithBody({policy("", true)})),
        "PUT", kPre + "/projects/p1/iam-policy", "", "{\"policy\":{\"bindings\":[]}}\n"},
       {"rename project",
-       [](const CloudResourceManager& c) {
-         auto p = NewProjectServiceSetNameParams().WithID("p1").WithBody({"n"});
-         return errorOf(c.ProjectService->ProjectServiceSetName(&p));
-       },
-       "PUT", kPre + "/projects/p1/name", "", "{\"name\":\"n\"}\n"},
+       calling(&Projects::ProjectServiceSetName, NewProjectServiceSetNameParams().WithID("p1").WithBody({"n"})), "PUT",
+       kPre + "/projects/p1/name", "", "{\"name\":\"n\"}\n"},
   };
 }
 
 TEST(ResourceManagerRequests, EveryOperationSendsItsMethodPathQueryAndBody) {
-  RecordingServer server;
-  auto platform = std::make_shared<StubPlatform>();
-  platform->address = server.Address();
-  platform->profile = {"po", "pp"};
-  sdk::httpclient::Config settings;
-  settings.YRTConfig = platform;
-  auto runtime = sdk::httpclient::New(settings);
-  ASSERT_TRUE(runtime) << runtime.error().Text();
-  CloudResourceManager client = client::New(*runtime, &platform::http::openapi::Formats::Default());
-
+  RecordedClient built({"po", "pp"});
+  ASSERT_TRUE(built.rm.OrganizationService);
   for (const RequestCase& c : requestCases()) {
-    server.Clear();
-    platform::Error err = c.call(client);
+    built.server.Clear();
+    platform::Error err = c.call(built.rm);
     ASSERT_FALSE(err) << c.name << ": " << err.Text();
-    auto got = server.Last();
+    auto got = built.server.Last();
     ASSERT_TRUE(got) << c.name;
     EXPECT_TRUE(qel::testing::SameRequest(*got, {c.method, c.path, c.query, c.body})) << c.name;
     EXPECT_EQ(got->Values("Accept"), std::vector<std::string>{"application/json"}) << c.name;

@@ -20,11 +20,11 @@ struct FixedSession final : auth::Session {
   Token token;
 };
 
+platform::http::TlsSettings trustOf(const TokenEndpoint& at) { return {false, at.CaFile(), ""}; }
+
 struct TokenSourceFixture : ::testing::Test {
   TokenEndpoint idp;
   platform::os::MapEnvironment env{{"HOME=/nonexistent"}};
-
-  platform::http::TlsSettings trust() const { return {false, idp.CaFile(), ""}; }
 
   std::shared_ptr<YRTConfig> clientCredentials(const std::string& secret = "s3cret") {
     return clientCredentialsAt(idp, secret);
@@ -33,23 +33,39 @@ struct TokenSourceFixture : ::testing::Test {
   std::shared_ptr<YRTConfig> clientCredentialsAt(const TokenEndpoint& at, const std::string& secret = "s3cret") {
     Dependencies deps;
     deps.env = &env;
-    auto c = NewYRTConfig({WithAuth(at.BaseURL(), platform::http::TlsSettings{false, at.CaFile(), ""}),
-                           WithClientCredentials(at.settings.clientId, secret)},
-                          deps);
+    auto c =
+        NewYRTConfig({WithAuth(at.BaseURL(), trustOf(at)), WithClientCredentials(at.settings.clientId, secret)}, deps);
     EXPECT_TRUE(c) << c.error().Text();
     return c ? std::shared_ptr<YRTConfig>(std::move(*c)) : nullptr;
   }
 
-  // A configuration whose user login handed out token.
-  std::shared_ptr<YRTConfig> userLogin(Token token) {
+  // A configuration whose user login handed out token, renewed at the endpoint at.
+  std::shared_ptr<YRTConfig> userLoginAt(const TokenEndpoint& at, Token token) {
     Dependencies deps;
     deps.env = &env;
     deps.newSession = [token](bool) { return std::make_shared<FixedSession>(token); };
-    auto c = NewYRTConfig({WithAuth(idp.BaseURL(), trust()), WithOAuth2ClientID(idp.settings.clientId)}, deps);
+    auto c = NewYRTConfig({WithAuth(at.BaseURL(), trustOf(at)), WithOAuth2ClientID(at.settings.clientId)}, deps);
     EXPECT_TRUE(c) << c.error().Text();
     return c ? std::shared_ptr<YRTConfig>(std::move(*c)) : nullptr;
   }
+
+  std::shared_ptr<YRTConfig> userLogin(Token token) { return userLoginAt(idp, std::move(token)); }
 };
+
+// The access tokens (or the errors) that callers asking config at once were given.
+std::vector<std::string> tokensOfConcurrentCallers(YRTConfig& config, int callers) {
+  std::vector<std::string> got(callers);
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < callers; ++i) {
+      threads.emplace_back([&, i] {
+        auto t = config.Token();
+        got[i] = t ? t->accessToken : t.error().Text();
+      });
+    }
+  }
+  return got;
+}
 
 TEST_F(TokenSourceFixture, ClientCredentialsGrantOnFirstUseOnly) {
   auto config = clientCredentials();
@@ -105,18 +121,12 @@ TEST_F(TokenSourceFixture, RefreshGrantKeepsOrReplacesTheRefreshToken) {
     settings.rotateRefresh = rotate;
     settings.expiresIn = 5;  // inside the 10 s margin: every Token() renews
     TokenEndpoint fresh(settings);
-    Dependencies deps;
-    deps.env = &env;
-    const Token expired{"old.access.token", "", "r0", platform::oauth2::Clock::now() - 1min};
-    deps.newSession = [expired](bool) { return std::make_shared<FixedSession>(expired); };
-    auto config = NewYRTConfig(
-        {WithAuth(fresh.BaseURL(), platform::http::TlsSettings{false, fresh.CaFile(), ""}), WithOAuth2ClientID("cli")},
-        deps);
-    ASSERT_TRUE(config) << config.error().Text();
-    auto first = (*config)->Token();
+    auto config = userLoginAt(fresh, Token{"old.access.token", "", "r0", platform::oauth2::Clock::now() - 1min});
+    ASSERT_TRUE(config);
+    auto first = config->Token();
     ASSERT_TRUE(first) << first.error().Text();
     EXPECT_EQ(first->accessToken, "h.p.s1");
-    ASSERT_TRUE((*config)->Token());
+    ASSERT_TRUE(config->Token());
     auto seen = fresh.Requests();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].Form("grant_type"), "refresh_token");
@@ -147,18 +157,7 @@ TEST_F(TokenSourceFixture, ExpiredSessionTokenWithoutRefreshToken) {
 TEST_F(TokenSourceFixture, ConcurrentCallersShareOneGrant) {
   auto config = clientCredentials();
   ASSERT_TRUE(config);
-  constexpr int kCallers = 16;
-  std::vector<std::string> got(kCallers);
-  {
-    std::vector<std::jthread> callers;
-    for (int i = 0; i < kCallers; ++i) {
-      callers.emplace_back([&, i] {
-        auto t = config->Token();
-        got[i] = t ? t->accessToken : t.error().Text();
-      });
-    }
-  }
-  for (const auto& g : got) EXPECT_EQ(g, "h.p.s1");
+  for (const auto& g : tokensOfConcurrentCallers(*config, 16)) EXPECT_EQ(g, "h.p.s1");
   EXPECT_EQ(idp.Requests().size(), 1u);
 }
 
@@ -166,26 +165,9 @@ TEST_F(TokenSourceFixture, ConcurrentCallersShareOneGrant) {
 // all of them.
 TEST_F(TokenSourceFixture, ConcurrentCallersOfAnExpiredLoginShareOneRefreshGrant) {
   TokenEndpoint fresh(qel::authtest::PublicClient());
-  Dependencies deps;
-  deps.env = &env;
-  const Token expired{"old.access.token", "", "r0", platform::oauth2::Clock::now() - 1min};
-  deps.newSession = [expired](bool) { return std::make_shared<FixedSession>(expired); };
-  auto config = NewYRTConfig(
-      {WithAuth(fresh.BaseURL(), platform::http::TlsSettings{false, fresh.CaFile(), ""}), WithOAuth2ClientID("cli")},
-      deps);
-  ASSERT_TRUE(config) << config.error().Text();
-  constexpr int kCallers = 32;
-  std::vector<std::string> got(kCallers);
-  {
-    std::vector<std::jthread> callers;
-    for (int i = 0; i < kCallers; ++i) {
-      callers.emplace_back([&, i] {
-        auto t = (*config)->Token();
-        got[i] = t ? t->accessToken : t.error().Text();
-      });
-    }
-  }
-  for (const auto& g : got) EXPECT_EQ(g, "h.p.s1");
+  auto config = userLoginAt(fresh, Token{"old.access.token", "", "r0", platform::oauth2::Clock::now() - 1min});
+  ASSERT_TRUE(config);
+  for (const auto& g : tokensOfConcurrentCallers(*config, 32)) EXPECT_EQ(g, "h.p.s1");
   auto seen = fresh.Requests();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].Form("grant_type"), "refresh_token");

@@ -43,52 +43,46 @@ platform::Error errorOf(const R& result) {
   return result ? platform::Error() : result.error();
 }
 
+// A row's call of op with params.
+template <class P, class OK>
+std::function<platform::Error(ClientService&)> calling(
+    platform::Result<OK> (ClientService::*op)(const P*, const platform::http::openapi::ClientAuthInfoWriter*,
+                                              const std::vector<sdk::httpclient::operation::ClientOption>&),
+    P params) {
+  return [op, params](ClientService& c) { return errorOf((c.*op)(&params, nullptr, {})); };
+}
+
 std::vector<RequestCase> requestCases() {
   return {
       {"list secrets: no region, no query",
-       [](ClientService& c) {
-         auto p = at(NewListAppSecretsParams()).WithAppName("web");
-         return errorOf(c.ListAppSecrets(&p));
-       },
-       "GET", kPre + "/apps/web/secrets", "", ""},
+       calling(&ClientService::ListAppSecrets, at(NewListAppSecretsParams()).WithAppName("web")), "GET",
+       kPre + "/apps/web/secrets", "", ""},
       {"a slash in the app name stays inside its segment",
-       [](ClientService& c) {
-         auto p = at(NewListAppSecretsParams()).WithAppName("a/b");
-         return errorOf(c.ListAppSecrets(&p));
-       },
-       "GET", kPre + "/apps/a%2Fb/secrets", "", ""},
+       calling(&ClientService::ListAppSecrets, at(NewListAppSecretsParams()).WithAppName("a/b")), "GET",
+       kPre + "/apps/a%2Fb/secrets", "", ""},
       {"empty organization segment filled from the profile",
-       [](ClientService& c) {
-         auto p = NewListAppsParams().WithLocationOrganizationID("").WithLocationProjectID("p1");
-         return errorOf(c.ListApps(&p));
-       },
+       calling(&ClientService::ListApps,
+               NewListAppsParams().WithLocationOrganizationID("").WithLocationProjectID("p1")),
        "GET", "/secrets/2022-12-01/organizations/po/projects/p1/apps", "", ""},
       {"no parameter record: default record, both segments from the profile",
        [](ClientService& c) { return errorOf(c.ListApps(nullptr)); }, "GET",
        "/secrets/2022-12-01/organizations/po/projects/pp/apps", "", ""},
       {"region provider present but empty is left out, region sent",
-       [](ClientService& c) {
-         auto p = at(NewListAppsParams()).WithLocationRegionProvider("").WithLocationRegionRegion("us-east-1");
-         return errorOf(c.ListApps(&p));
-       },
+       calling(&ClientService::ListApps,
+               at(NewListAppsParams()).WithLocationRegionProvider("").WithLocationRegionRegion("us-east-1")),
        "GET", kPre + "/apps", "location.region.region=us-east-1", ""},
       {"query names in sorted order",
-       [](ClientService& c) {
-         auto p = at(NewGetAppSecretParams())
-                      .WithVersion("3")
-                      .WithLocationRegionRegion("eu west")
-                      .WithLocationRegionProvider("aws")
-                      .WithAppName("web")
-                      .WithSecretName("DB_URL");
-         return errorOf(c.GetAppSecret(&p));
-       },
+       calling(&ClientService::GetAppSecret, at(NewGetAppSecretParams())
+                                                 .WithVersion("3")
+                                                 .WithLocationRegionRegion("eu west")
+                                                 .WithLocationRegionProvider("aws")
+                                                 .WithAppName("web")
+                                                 .WithSecretName("DB_URL")),
        "GET", kPre + "/apps/web/secrets/DB_URL",
        "location.region.provider=aws&location.region.region=eu+west&version=3", ""},
       {"version present but empty is left out",
-       [](ClientService& c) {
-         auto p = at(NewOpenAppSecretParams()).WithAppName("web").WithSecretName("K").WithVersion("");
-         return errorOf(c.OpenAppSecret(&p));
-       },
+       calling(&ClientService::OpenAppSecret,
+               at(NewOpenAppSecretParams()).WithAppName("web").WithSecretName("K").WithVersion("")),
        "GET", kPre + "/apps/web/open/K", "", ""},
       {"create app with a name only: sync_integrations written as null",
        [](ClientService& c) {
@@ -115,60 +109,31 @@ std::vector<RequestCase> requestCases() {
          return errorOf(c.UpdateApp(&p));
        },
        "PATCH", kPre + "/apps/web", "", "{\"description\":\"d\",\"sync_integrations\":null}\n"},
-      {"get app",
-       [](ClientService& c) {
-         auto p = at(NewGetAppParams()).WithName("web");
-         return errorOf(c.GetApp(&p));
-       },
-       "GET", kPre + "/apps/web", "", ""},
-      {"delete app",
-       [](ClientService& c) {
-         auto p = at(NewDeleteAppParams()).WithName("web");
-         return errorOf(c.DeleteApp(&p));
-       },
-       "DELETE", kPre + "/apps/web", "", ""},
+      {"get app", calling(&ClientService::GetApp, at(NewGetAppParams()).WithName("web")), "GET", kPre + "/apps/web", "",
+       ""},
+      {"delete app", calling(&ClientService::DeleteApp, at(NewDeleteAppParams()).WithName("web")), "DELETE",
+       kPre + "/apps/web", "", ""},
       {"delete secret",
-       [](ClientService& c) {
-         auto p = at(NewDeleteAppSecretParams()).WithAppName("web").WithSecretName("K");
-         return errorOf(c.DeleteAppSecret(&p));
-       },
+       calling(&ClientService::DeleteAppSecret, at(NewDeleteAppSecretParams()).WithAppName("web").WithSecretName("K")),
        "DELETE", kPre + "/apps/web/secrets/K", "", ""},
       {"list secret versions",
-       [](ClientService& c) {
-         auto p = at(NewListAppSecretVersionsParams()).WithAppName("web").WithSecretName("K");
-         return errorOf(c.ListAppSecretVersions(&p));
-       },
+       calling(&ClientService::ListAppSecretVersions,
+               at(NewListAppSecretVersionsParams()).WithAppName("web").WithSecretName("K")),
        "GET", kPre + "/apps/web/secrets/K/versions", "", ""},
       {"list open secret versions",
-       [](ClientService& c) {
-         auto p = at(NewListOpenAppSecretVersionsParams()).WithAppName("web").WithSecretName("K");
-         return errorOf(c.ListOpenAppSecretVersions(&p));
-       },
+       calling(&ClientService::ListOpenAppSecretVersions,
+               at(NewListOpenAppSecretVersionsParams()).WithAppName("web").WithSecretName("K")),
        "GET", kPre + "/apps/web/open/K/versions", "", ""},
-      {"open secrets",
-       [](ClientService& c) {
-         auto p = at(NewOpenAppSecretsParams()).WithAppName("web");
-         return errorOf(c.OpenAppSecrets(&p));
-       },
-       "GET", kPre + "/apps/web/open", "", ""},
-      {"list sync integrations",
-       [](ClientService& c) {
-         auto p = at(NewListSyncIntegrationsParams());
-         return errorOf(c.ListSyncIntegrations(&p));
-       },
+      {"open secrets", calling(&ClientService::OpenAppSecrets, at(NewOpenAppSecretsParams()).WithAppName("web")), "GET",
+       kPre + "/apps/web/open", "", ""},
+      {"list sync integrations", calling(&ClientService::ListSyncIntegrations, at(NewListSyncIntegrationsParams())),
        "GET", kPre + "/sync/integrations", "", ""},
       {"get sync integration",
-       [](ClientService& c) {
-         auto p = at(NewGetSyncIntegrationParams()).WithName("gh");
-         return errorOf(c.GetSyncIntegration(&p));
-       },
-       "GET", kPre + "/sync/integrations/gh", "", ""},
+       calling(&ClientService::GetSyncIntegration, at(NewGetSyncIntegrationParams()).WithName("gh")), "GET",
+       kPre + "/sync/integrations/gh", "", ""},
       {"delete sync integration",
-       [](ClientService& c) {
-         auto p = at(NewDeleteSyncIntegrationParams()).WithName("gh");
-         return errorOf(c.DeleteSyncIntegration(&p));
-       },
-       "DELETE", kPre + "/sync/integrations/gh", "", ""},
+       calling(&ClientService::DeleteSyncIntegration, at(NewDeleteSyncIntegrationParams()).WithName("gh")), "DELETE",
+       kPre + "/sync/integrations/gh", "", ""},
       {"force sync",
        [](ClientService& c) {
          ForceSyncBody body;
@@ -208,10 +173,7 @@ std::vector<RequestCase> requestCases() {
        },
        "PUT", kPre + "/sync/gh-repo", "", "{\"gh_repo_connection_details\":{\"owner\":\"me\"},\"name\":\"gh\"}\n"},
       {"patch GitHub sync integration: an empty body is still sent",
-       [](ClientService& c) {
-         auto p = at(NewGhRepoPatchSyncIntegrationParams()).WithName("gh");
-         return errorOf(c.GhRepoPatchSyncIntegration(&p));
-       },
+       calling(&ClientService::GhRepoPatchSyncIntegration, at(NewGhRepoPatchSyncIntegrationParams()).WithName("gh")),
        "PATCH", kPre + "/sync/gh-repo/gh", "", "{}\n"},
   };
 }

@@ -13,6 +13,18 @@ Reply invalidClient(std::string_view description, bool basic) {
   return r;
 }
 
+// Takes the entry under key out of map, under mu, when there is one and it fits; an entry that
+// does not fit stays. What a code or a refresh token stands for is redeemed once.
+template <class Map, class Fits>
+std::optional<typename Map::mapped_type> redeem(std::mutex& mu, Map& map, const std::string& key, const Fits& fits) {
+  std::lock_guard lock(mu);
+  auto it = map.find(key);
+  if (it == map.end() || !fits(it->second)) return std::nullopt;
+  auto entry = std::move(it->second);
+  map.erase(it);
+  return entry;
+}
+
 struct Presented {
   std::string id, secret;
   bool basic = false;
@@ -96,33 +108,22 @@ Reply Identity::clientCredentials(const AuthenticatedClient& client, const FormF
 Reply Identity::refresh(const AuthenticatedClient& client, const FormFields& form) {
   std::string presented = FirstValue(form, "refresh_token");
   if (presented.empty()) return OAuthError(400, "invalid_request", "refresh_token is missing");
-  Grant g;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = refreshTokens_.find(presented);
-    if (it == refreshTokens_.end() || it->second.clientId != client.id) {
-      return OAuthError(400, "invalid_grant", "the refresh token is invalid, expired or was issued to another client");
-    }
-    // Rotation: a refresh token is good for one use; the answer carries its successor.
-    g = std::move(it->second);
-    refreshTokens_.erase(it);
+  // Rotation: a refresh token is good for one use; the answer carries its successor. One issued
+  // to another client is left as it was.
+  auto grant = redeem(mutex_, refreshTokens_, presented, [&](const Grant& g) { return g.clientId == client.id; });
+  if (!grant) {
+    return OAuthError(400, "invalid_grant", "the refresh token is invalid, expired or was issued to another client");
   }
-  return tokenAnswer(g, true);
+  return tokenAnswer(*grant, true);
 }
 
 Reply Identity::authorizationCode(const AuthenticatedClient& client, const FormFields& form) {
   std::string presented = FirstValue(form, "code");
   if (presented.empty()) return OAuthError(400, "invalid_request", "code is missing");
-  Code code;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = codes_.find(presented);
-    if (it == codes_.end())
-      return OAuthError(400, "invalid_grant", "the authorization code is invalid or was used already");
-    // A code is consumed by its first redemption, successful or not.
-    code = std::move(it->second);
-    codes_.erase(it);
-  }
+  // A code is consumed by its first redemption, successful or not.
+  auto redeemed = redeem(mutex_, codes_, presented, [](const Code&) { return true; });
+  if (!redeemed) return OAuthError(400, "invalid_grant", "the authorization code is invalid or was used already");
+  const Code& code = *redeemed;
   if (options_.clock() >= code.expiresAt) return OAuthError(400, "invalid_grant", "the authorization code expired");
   if (code.grant.clientId != client.id)
     return OAuthError(400, "invalid_grant", "the code was issued to another client");

@@ -6,7 +6,7 @@ using platform::json::Writer;
 
 namespace {
 
-void optional(Writer& w, const char* key, const std::string& value) {
+void optional(Writer& w, const char* key, std::string_view value) {
   if (!value.empty()) w.Key(key).String(value);
 }
 
@@ -132,25 +132,47 @@ void WriteSyncIntegration(Writer& w, const Project& project, const SyncIntegrati
   w.EndObject();
 }
 
-void WriteOrganization(Writer& w, const Organization& org) {
+namespace {
+
+// What an organization and a project share, in key order around the part that is each's own (an
+// organization's owner, a project's parent), written by own.
+struct Container {
+  Time createdAt;
+  std::string_view description;  // a project's; empty for an organization
+  std::string_view id;
+  std::string_view name;
+};
+
+template <class Own>
+void writeContainer(Writer& w, const Container& c, const Own& own) {
   w.BeginObject();
-  time(w, "createdAt", org.createdAt);
-  optional(w, "id", org.id);
-  optional(w, "name", org.name);
-  if (!org.owner.empty()) w.Key("owner").BeginObject().Key("user").String(org.owner).EndObject();
+  time(w, "createdAt", c.createdAt);
+  optional(w, "description", c.description);
+  optional(w, "id", c.id);
+  optional(w, "name", c.name);
+  own();
   w.Key("state").String("ACTIVE");
   w.EndObject();
 }
 
+}  // namespace
+
+void WriteOrganization(Writer& w, const Organization& org) {
+  writeContainer(w, {org.createdAt, "", org.id, org.name}, [&] {
+    if (!org.owner.empty()) w.Key("owner").BeginObject().Key("user").String(org.owner).EndObject();
+  });
+}
+
 void WriteProject(Writer& w, const Project& project) {
-  w.BeginObject();
-  time(w, "createdAt", project.createdAt);
-  optional(w, "description", project.description);
-  optional(w, "id", project.id);
-  optional(w, "name", project.name);
-  w.Key("parent").BeginObject().Key("id").String(project.organizationId).Key("type").String("ORGANIZATION").EndObject();
-  w.Key("state").String("ACTIVE");
-  w.EndObject();
+  writeContainer(w, {project.createdAt, project.description, project.id, project.name}, [&] {
+    w.Key("parent")
+        .BeginObject()
+        .Key("id")
+        .String(project.organizationId)
+        .Key("type")
+        .String("ORGANIZATION")
+        .EndObject();
+  });
 }
 
 }  // namespace devserver

@@ -39,6 +39,40 @@ struct Reader {
     return s;
   }
 
+  // A fresh record with the name v must have; v must be an object, and what names it in messages.
+  template <class Record>
+  static Record named(const Value& v, const char* what) {
+    RequireObject(v, what);
+    Record r;
+    r.name = required(v, "name", what);
+    return r;
+  }
+
+  // The change stamps of an app or a sync integration, read in this order.
+  template <class Record>
+  void stamp(const Value& v, Record& r) const {
+    r.createdAt = time(v, "created_at");
+    r.createdBy = principal(v, "created_by");
+    r.updatedAt = time(v, "updated_at");
+    r.updatedBy = principal(v, "updated_by");
+  }
+
+  // Reads each item of obj's array key with read and files it in into under its name. Where
+  // kind is given, a name met twice fails ("app web appears twice"); elsewhere the later item
+  // takes the earlier's place.
+  template <class Map, class Read>
+  static void fileByName(const Value& obj, const char* key, Map& into, const Read& read, const char* kind = nullptr) {
+    const auto* items = ArrayField(obj, key);
+    if (items == nullptr) return;
+    for (const auto& item : *items) {
+      auto record = read(item);
+      if (kind != nullptr && into.contains(record.name))
+        throw FieldError(std::string(kind) + " " + record.name + " appears twice");
+      std::string name = record.name;
+      into[name] = std::move(record);
+    }
+  }
+
   Version version(const Value& v, std::int64_t number) const {
     if (v.kind() == Value::Kind::String) return {number, v.Text(), now, seeder};
     RequireObject(v, "a secret version");
@@ -66,33 +100,18 @@ struct Reader {
   }
 
   App app(const Value& v) const {
-    RequireObject(v, "an app");
-    App a{required(v, "name", "an app"),
-          StringField(v, "description"),
-          time(v, "created_at"),
-          principal(v, "created_by"),
-          time(v, "updated_at"),
-          principal(v, "updated_by"),
-          StringListField(v, "sync_integrations"),
-          {}};
-    if (const auto* secrets = ArrayField(v, "secrets")) {
-      for (const auto& item : *secrets) {
-        Secret s = secret(item);
-        a.secrets[s.name] = std::move(s);
-      }
-    }
+    auto a = named<App>(v, "an app");
+    a.description = StringField(v, "description");
+    stamp(v, a);
+    a.syncIntegrations = StringListField(v, "sync_integrations");
+    fileByName(v, "secrets", a.secrets, [this](const Value& item) { return secret(item); });
     return a;
   }
 
   SyncIntegration sync(const Value& v) const {
-    RequireObject(v, "a sync integration");
-    SyncIntegration s{required(v, "name", "a sync integration"),
-                      StringField(v, "type"),
-                      {},
-                      time(v, "created_at"),
-                      principal(v, "created_by"),
-                      time(v, "updated_at"),
-                      principal(v, "updated_by")};
+    auto s = named<SyncIntegration>(v, "a sync integration");
+    s.type = StringField(v, "type");
+    stamp(v, s);
     if (s.type != "aws-sm" && s.type != "gh-repo")
       throw FieldError("sync integration " + s.name + " has an unknown type");
     if (const Value* details = ObjectField(v, "details")) {
@@ -111,19 +130,9 @@ struct Reader {
               time(v, "created_at"),
               {},
               {}};
-    if (const auto* apps = ArrayField(v, "apps")) {
-      for (const auto& item : *apps) {
-        App a = app(item);
-        if (p.apps.contains(a.name)) throw FieldError("app " + a.name + " appears twice");
-        p.apps[a.name] = std::move(a);
-      }
-    }
-    if (const auto* syncs = ArrayField(v, "sync_integrations")) {
-      for (const auto& item : *syncs) {
-        SyncIntegration s = sync(item);
-        p.syncIntegrations[s.name] = std::move(s);
-      }
-    }
+    fileByName(
+        v, "apps", p.apps, [this](const Value& item) { return app(item); }, "app");
+    fileByName(v, "sync_integrations", p.syncIntegrations, [this](const Value& item) { return sync(item); });
     return p;
   }
 

@@ -1,5 +1,7 @@
 #include "internal/command/export.h"
 
+#include "platform/strings.h"
+
 namespace qel::command {
 
 std::optional<ExportForm> exportFormNamed(std::string_view format) {
@@ -36,22 +38,8 @@ std::optional<std::string> dotenvQuoted(std::string_view value) {
   // return must be (a file read as text turns a bare one into a line feed).
   std::string out = "\"";
   for (char ch : value) {
-    switch (ch) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += ch;
-    }
+    std::string_view escape = platform::ShortEscape(platform::QuoteForm::Dotenv, static_cast<unsigned char>(ch));
+    out += escape.empty() ? std::string_view(&ch, 1) : escape;
   }
   return out + "\"";
 }

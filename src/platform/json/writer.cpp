@@ -37,24 +37,10 @@ void AppendString(std::string& out, std::string_view s, bool escapeHtml) {
     if (i == s.size()) break;
     auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
-      switch (c) {
-        case '"':
-          out += "\\\"";
-          break;
-        case '\\':
-          out += "\\\\";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        default:
-          appendUnicodeEscape(out, c);
+      if (std::string_view escape = ShortEscape(QuoteForm::Json, c); !escape.empty()) {
+        out += escape;
+      } else {
+        appendUnicodeEscape(out, c);
       }
       ++i;
       continue;

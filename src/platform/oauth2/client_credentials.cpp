@@ -6,7 +6,7 @@ namespace platform::oauth2 {
 
 ClientCredentialsTokenSource::ClientCredentialsTokenSource(ClientCredentialsConfig config,
                                                            std::shared_ptr<const http::Client> client, NowFunc now)
-    : config_(std::move(config)), client_(std::move(client)), now_(std::move(now)) {}
+    : config_(std::move(config)), fetch_{std::move(client), std::move(now)} {}
 
 Result<Token> ClientCredentialsTokenSource::GetToken() {
   http::Values form{{"grant_type", {"client_credentials"}}};
@@ -18,9 +18,8 @@ Result<Token> ClientCredentialsTokenSource::GetToken() {
     }
     form[name] = values;
   }
-  return RetrieveToken(
-      *client_,
-      TokenRequest{config_.clientId, config_.clientSecret, config_.tokenUrl, config_.authStyle, std::move(form)}, now_);
+  return fetch_(
+      TokenRequest{config_.clientId, config_.clientSecret, config_.tokenUrl, config_.authStyle, std::move(form)});
 }
 
 }  // namespace platform::oauth2

@@ -34,8 +34,7 @@ class ClientCredentialsTokenSource final : public TokenSource {
 
  private:
   ClientCredentialsConfig config_;
-  std::shared_ptr<const http::Client> client_;
-  NowFunc now_;
+  TokenFetcher fetch_;
 };
 
 }  // namespace platform::oauth2

@@ -40,16 +40,13 @@ Result<Token> Exchange(const Config& config, const http::Client& client, const s
 
 RefreshTokenSource::RefreshTokenSource(Config config, std::shared_ptr<const http::Client> client,
                                        std::string refreshToken, NowFunc now)
-    : config_(std::move(config)),
-      client_(std::move(client)),
-      now_(std::move(now)),
-      refreshToken_(std::move(refreshToken)) {}
+    : config_(std::move(config)), fetch_{std::move(client), std::move(now)}, refreshToken_(std::move(refreshToken)) {}
 
 Result<Token> RefreshTokenSource::GetToken() {
   std::lock_guard lock(mu_);
   if (refreshToken_.empty()) return Fail(NewError("oauth2: token expired and refresh token is not set"));
   http::Values form{{"grant_type", {"refresh_token"}}, {"refresh_token", {refreshToken_}}};
-  auto token = RetrieveToken(*client_, tokenRequest(config_, std::move(form)), now_);
+  auto token = fetch_(tokenRequest(config_, std::move(form)));
   if (!token) return token;
   refreshToken_ = token->refreshToken;
   return token;

@@ -55,8 +55,7 @@ class RefreshTokenSource final : public TokenSource {
 
  private:
   Config config_;
-  std::shared_ptr<const http::Client> client_;
-  NowFunc now_;
+  TokenFetcher fetch_;
   std::mutex mu_;
   std::string refreshToken_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/http/client.h"
@@ -46,6 +47,15 @@ struct TokenRequest {
 // client's error when no answer came. Cancelling context ends the request at once.
 Result<Token> RetrieveToken(const http::Client& client, const TokenRequest& request, const NowFunc& now,
                             const http::Context& context = {});
+
+// How a token source reaches its token endpoint: the client it asks through (one with no overall
+// time-out of its own) and the clock its tokens' expiry is reckoned by.
+struct TokenFetcher {
+  std::shared_ptr<const http::Client> client;
+  NowFunc now;
+
+  Result<Token> operator()(const TokenRequest& request) const { return RetrieveToken(*client, request, now); }
+};
 
 // Parses a token answer body by its Content-Type (JSON unless form-encoded or text/plain).
 Result<Token> ParseTokenResponse(std::string_view contentType, std::string_view body, Clock::time_point now);

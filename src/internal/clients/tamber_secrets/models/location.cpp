@@ -1,3 +1,5 @@
+// Field tables kept apart from the resource manager's like-shaped ones on purpose: each service's
+// records follow that service's own API version.
 #include "internal/clients/tamber_secrets/models/location.h"
 
 namespace qel::clients::models {

@@ -3,6 +3,8 @@
 // The operation table of the secrets service (API version 2022-12-01): one row per operation
 // with its ID, method, path pattern, answer record and parameters in field order. Each row
 // gives the operation's Params, Reader, OK and Default pieces and their constructors.
+// Kept apart from the resource manager's like-shaped parameters on purpose: each service's
+// operations follow that service's own API version.
 
 #include "internal/clients/tamber_secrets/client/secret_service/bodies.h"
 #include "internal/clients/tamber_secrets/models/models.h"

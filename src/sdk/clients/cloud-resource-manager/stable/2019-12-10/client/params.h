@@ -2,6 +2,8 @@
 
 // The parameters of the resource manager operations (API version 2019-12-10), shared by its
 // three services.
+// Kept apart from the secrets service's like-shaped parameters on purpose: each service's
+// operations follow that service's own API version.
 
 #include "sdk/clients/cloud-resource-manager/stable/2019-12-10/client/bodies.h"
 #include "sdk/clients/cloud-resource-manager/stable/2019-12-10/models/models.h"

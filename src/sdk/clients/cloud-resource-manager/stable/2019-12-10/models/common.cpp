@@ -1,3 +1,5 @@
+// Field tables kept apart from the secrets service's like-shaped ones on purpose: each service's
+// records follow that service's own API version.
 #include "sdk/clients/cloud-resource-manager/stable/2019-12-10/models/common.h"
 
 namespace sdk::resource_manager::models {

@@ -14,7 +14,8 @@ struct ProtobufAny {
   static const platform::openapi::TableOps& Fields();
 };
 
-// The error body of this service; the same shape as the secrets service's, a type of its own.
+// The error body of this service; the same shape as the secrets service's, a type of its own on
+// purpose: each service's records follow that service's own API version.
 struct RPCStatus {
   std::int32_t Code = 0;
   List<ProtobufAny> Details;

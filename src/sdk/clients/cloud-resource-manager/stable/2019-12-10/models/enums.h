@@ -5,7 +5,9 @@
 
 #include "platform/openapi/enum.h"
 
-// The string enumerations of the resource manager, values in the service's order.
+// The string enumerations of the resource manager, values in the service's order. Each is a type
+// of its own, so that one enumeration's value cannot stand where another's is meant; what they
+// share is platform::openapi::Enum.
 namespace sdk::resource_manager::models {
 
 struct OrganizationOrganizationState : platform::openapi::Enum<OrganizationOrganizationState> {
