@@ -99,11 +99,22 @@ struct Pipe {
   }
 };
 
+// The text of /proc/PID/stat, empty once the process is gone: read with read(2), since a
+// stream would throw when the process exits between the open and the read.
+inline std::string ProcStatText(const std::string& statFile) {
+  std::string text;
+  const int fd = ::open(statFile.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buf[1024];
+  ssize_t n = 0;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  ::close(fd);
+  return n < 0 ? std::string() : text;
+}
+
 // Whether the process is gone or a zombie (ended, not yet reaped).
 inline bool ended(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return true;
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::string text = ProcStatText("/proc/" + std::to_string(pid) + "/stat");
   const auto close = text.rfind(')');
   return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
 }

@@ -24,8 +24,7 @@ struct ProcState {
 };
 
 ProcState procState(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::string text = child::testing::ProcStatText("/proc/" + std::to_string(pid) + "/stat");
   ProcState out;
   const auto close = text.rfind(')');
   if (close == std::string::npos) return out;

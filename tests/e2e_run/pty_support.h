@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "child/child_support.h"
+
 namespace qel::testing {
 
 // A program run as the session leader of a new pseudo-terminal, as a terminal emulator runs a
@@ -110,8 +112,7 @@ class PtyProcess {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
       const std::string name = entry.path().filename();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream stat(entry.path() / "stat");
-      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      const std::string text = child::testing::ProcStatText(entry.path() / "stat");
       const auto close = text.rfind(')');
       if (close == std::string::npos) continue;
       std::istringstream fields(text.substr(close + 2));
