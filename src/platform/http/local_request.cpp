@@ -90,8 +90,8 @@ int parseRequestLine(std::string_view line, RequestHead& head) {
   if (!isToken(method) || target.empty()) return 400;
   if (std::any_of(target.begin(), target.end(), [](char c) { return c == ' ' || isControl(c); })) return 400;
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  const bool numbered =
-      version.size() == 8 && version.starts_with("HTTP/") && digit(version[5]) && version[6] == '.' && digit(version[7]);
+  const bool numbered = version.size() == 8 && version.starts_with("HTTP/") && digit(version[5]) && version[6] == '.' &&
+                        digit(version[7]);
   if (!numbered) return 400;
   if (version[5] != '1') return 505;
   head.method = method;
@@ -136,8 +136,7 @@ enum class HeadRead { Complete, TooLarge, Dropped };
 HeadRead readHead(Connection& c, std::string& buffer, std::size_t& headLength) {
   std::size_t lineStart = 0;
   while (true) {
-    for (std::size_t end = buffer.find('\n', lineStart); end != std::string::npos;
-         end = buffer.find('\n', lineStart)) {
+    for (std::size_t end = buffer.find('\n', lineStart); end != std::string::npos; end = buffer.find('\n', lineStart)) {
       const std::string_view line(buffer.data() + lineStart, end - lineStart);
       lineStart = end + 1;
       if (line.empty() || line == "\r") {
@@ -176,7 +175,7 @@ LocalAnswer callHandler(const LocalHandler& handler, const Values& query) {
 }
 
 void answer(Connection& c, int status, std::string_view body, bool withBody) {
-  if (c.WriteAll(FormatAnswer(status, body, withBody))) c.Finish();
+  c.WriteAll(FormatAnswer(status, body, withBody));
 }
 
 }  // namespace

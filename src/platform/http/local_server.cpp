@@ -87,8 +87,8 @@ enum class AcceptError { Retry, Pause, Fail };
 
 AcceptError classify(int err) {
   // A connection that failed before it was taken, or a signal: the next one may do.
-  constexpr int kRetry[] = {EINTR,     EAGAIN, EWOULDBLOCK, ECONNABORTED, EPROTO,     ENETDOWN,
-                            ENOPROTOOPT, EHOSTDOWN, ENONET, EHOSTUNREACH, EOPNOTSUPP, ENETUNREACH};
+  constexpr int kRetry[] = {EINTR,       EAGAIN,    EWOULDBLOCK, ECONNABORTED, EPROTO,     ENETDOWN,
+                            ENOPROTOOPT, EHOSTDOWN, ENONET,      EHOSTUNREACH, EOPNOTSUPP, ENETUNREACH};
   // Out of descriptors or memory for a moment: connections that end free them.
   constexpr int kPause[] = {EMFILE, ENFILE, ENOBUFS, ENOMEM};
   if (std::find(std::begin(kRetry), std::end(kRetry), err) != std::end(kRetry)) return AcceptError::Retry;
@@ -256,8 +256,8 @@ Result<std::unique_ptr<LocalServer>> LocalServer::Listen(LocalServerSettings set
     std::thread acceptor([state] { state->AcceptLoop(); });
     return std::unique_ptr<LocalServer>(new LocalServer(std::move(state), std::move(acceptor)));
   } catch (const std::system_error& e) {
-    return Fail(NewError(fmt::format("listen tcp {}: {}", displayAddress(kAddresses[0], port),
-                                     os::ErrnoText(e.code().value()))));
+    return Fail(NewError(
+        fmt::format("listen tcp {}: {}", displayAddress(kAddresses[0], port), os::ErrnoText(e.code().value()))));
   }
 }
 

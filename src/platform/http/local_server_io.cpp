@@ -15,7 +15,12 @@ bool retryable(ssize_t r) { return r < 0 && (errno == EINTR || errno == EAGAIN |
 
 }  // namespace
 
-Connection::~Connection() { ::close(sock_); }
+Connection::~Connection() {
+  // Ends the connection for the client even while a child started meanwhile still holds a copy
+  // of the descriptor (until its exec closes it).
+  ::shutdown(sock_, SHUT_RDWR);
+  ::close(sock_);
+}
 
 bool Connection::waitFor(short events, bool stoppable) const {
   while (true) {
@@ -53,13 +58,6 @@ bool Connection::WriteAll(std::string_view data) {
     data.remove_prefix(static_cast<std::size_t>(r));
   }
   return true;
-}
-
-void Connection::Finish() {
-  ::shutdown(sock_, SHUT_WR);
-  char discard[4096];
-  while (Read(discard, sizeof discard) > 0) {
-  }
 }
 
 }  // namespace platform::http::local

@@ -28,10 +28,6 @@ class Connection {
   ssize_t Read(char* buffer, std::size_t size);
   // Sends all of data; false at the deadline or on an error.
   bool WriteAll(std::string_view data);
-  // Ends the sending side, then discards what the client still sends until it closes (or the
-  // deadline or a stop): closing with unread bytes would reset the connection, and a reset can
-  // destroy an answer the client has not read yet.
-  void Finish();
 
  private:
   // Waits until the socket is ready for events; false at the deadline, on a stop (when
