@@ -61,6 +61,8 @@ for deb in "$qel_deb" "$devserver_deb"; do
   [[ $depends == *libc6* && $depends == *libstdc++6* ]] || fail "Depends of $(basename "$deb"): $depends"
   echo "$(dpkg-deb -f "$deb" Package): Depends: $depends"
 done
+# Only qel-devserver serves HTTP with httplib; in qel it would only slow every start.
+[[ $(dpkg-deb -f "$qel_deb" Depends) != *libcpp-httplib* ]] || fail "qel depends on libcpp-httplib"
 
 echo "== unpacked"
 root=$work/root

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
+#include <thread>
 
 #include "platform/error.h"
 #include "platform/http/url.h"
@@ -63,11 +63,15 @@ class LocalServer {
   void Abandon();
 
  private:
-  struct Listener;
-  explicit LocalServer(std::vector<std::shared_ptr<Listener>> listeners) : listeners_(std::move(listeners)) {}
+  // Shared with the connection threads, so that one still answering after Abandon keeps what it
+  // uses alive.
+  struct State;
+  LocalServer(std::shared_ptr<State> state, std::thread acceptor);
   void stop(bool wait);
 
-  std::vector<std::shared_ptr<Listener>> listeners_;
+  std::shared_ptr<State> state_;
+  // Accepts connections and starts their threads; joined by the first stop.
+  std::thread acceptor_;
   bool done_ = false;
 };
 
