@@ -26,15 +26,22 @@ const FieldOps* findField(const TableOps& table, std::string_view key, std::size
   return nullptr;
 }
 
-// Whether the key text between its quotes, starting at raw, is exactly want (which holds no
-// quote). The input is padded, so a short want may be compared as a block even where the key
-// ends sooner; a long one is compared byte by byte, which stops at the key's closing quote.
-bool rawKeyIs(const char* raw, std::string_view want) {
-  if (want.size() < kInputPadding) return std::memcmp(raw, want.data(), want.size()) == 0 && raw[want.size()] == '"';
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    if (raw[i] != want[i]) return false;
+// Whether the key text between its quotes, starting at raw, is exactly the field's key. The
+// input is padded, so the first 16 bytes are compared as two words even where the key ends
+// sooner; a longer key's rest byte by byte, which stops at the key's closing quote.
+bool rawKeyIs(const char* raw, const FieldOps& f) {
+  static_assert(kInputPadding >= 16);
+  std::uint64_t w[2];
+  std::memcpy(w, raw, sizeof w);
+  if ((((w[0] ^ f.pattern.word[0]) & f.pattern.mask[0]) | ((w[1] ^ f.pattern.word[1]) & f.pattern.mask[1])) != 0) {
+    return false;
   }
-  return raw[want.size()] == '"';
+  const std::size_t n = f.key.size();
+  if (n < sizeof w) return true;  // the closing quote was part of the words
+  for (std::size_t i = sizeof w; i < n; ++i) {
+    if (raw[i] != f.key[i]) return false;
+  }
+  return raw[n] == '"';
 }
 
 // The field of the key at raw: first the one expected next, compared in place (the usual
@@ -42,7 +49,7 @@ bool rawKeyIs(const char* raw, std::string_view want) {
 Result<const FieldOps*> fieldOf(od::field& field, const TableOps& table, std::size_t& next, std::string_view& key) {
   const std::size_t n = table.fields.size();
   const char* raw = field.key().raw();
-  if (next < n && rawKeyIs(raw, table.fields[next].key)) {
+  if (next < n && rawKeyIs(raw, table.fields[next])) {
     const FieldOps* f = &table.fields[next];
     key = f->key;
     next = next + 1 < n ? next + 1 : 0;
@@ -91,10 +98,10 @@ Error skipValue(od::value& v, int depth) {
   return {};
 }
 
-Error readFields(od::object& obj, void* record, const TableOps& table, int depth) {
+Error readFields(od::object& obj, void* record, const TableOps& table, int depth, DecodeScope& scope) {
   if (depth > kMaxDepth) return invalid(simdjson::DEPTH_ERROR);
   std::size_t next = 0;
-  JsonIn in = JsonInAccess::Blank();
+  JsonIn in = JsonInAccess::Blank(scope);
   for (auto member : obj) {
     od::field field;
     if (auto code = std::move(member).get(field)) return invalid(code);
@@ -157,7 +164,8 @@ Error decodeValue(std::string_view text, void* record, const TableOps& table, bo
   } else if (type == od::json_type::object) {
     od::object obj;
     if (auto c = doc.get_object().get(obj)) return invalid(c);
-    if (Error err = readFields(obj, record, table, 1)) return err;
+    DecodeScope scope;
+    if (Error err = readFields(obj, record, table, 1, scope)) return err;
   } else {
     // The kind is only guessed from the first character, so "this is no JSON" would pass for a
     // boolean: a scalar that does not parse is reported as the invalid JSON it is.
