@@ -44,17 +44,9 @@ bool rawKeyIs(const char* raw, const FieldOps& f) {
   return raw[n] == '"';
 }
 
-// The field of the key at raw: first the one expected next, compared in place (the usual
-// case), then any other by its unescaped key. Gives the key's text through key.
-Result<const FieldOps*> fieldOf(od::field& field, const TableOps& table, std::size_t& next, std::string_view& key) {
-  const std::size_t n = table.fields.size();
-  const char* raw = field.key().raw();
-  if (next < n && rawKeyIs(raw, table.fields[next])) {
-    const FieldOps* f = &table.fields[next];
-    key = f->key;
-    next = next + 1 < n ? next + 1 : 0;
-    return f;
-  }
+// The field of a key other than the one expected next, found by its unescaped text, which is
+// given through key; null for a key of no field.
+Result<const FieldOps*> otherField(od::field& field, const TableOps& table, std::size_t& next, std::string_view& key) {
   if (auto plain = plainKey(field.key())) {
     key = *plain;
   } else if (auto code = field.unescaped_key().get(key)) {
@@ -102,16 +94,27 @@ Error readFields(od::object& obj, void* record, const TableOps& table, int depth
   if (depth > kMaxDepth) return invalid(simdjson::DEPTH_ERROR);
   std::size_t next = 0;
   JsonIn in = JsonInAccess::Blank(scope);
+  const std::size_t n = table.fields.size();
   for (auto member : obj) {
-    od::field field;
-    if (auto code = std::move(member).get(field)) return invalid(code);
+    if (auto code = member.error()) return invalid(code);
+    od::field& field = member.value_unsafe();
+    // Services send the keys in the order of the table, so the field expected next is
+    // compared in place first.
+    const FieldOps* f = nullptr;
     std::string_view key;
-    auto f = fieldOf(field, table, next, key);
-    if (!f) return f.error();
+    if (next < n && rawKeyIs(field.key().raw(), table.fields[next])) {
+      f = &table.fields[next];
+      key = f->key;
+      next = next + 1 < n ? next + 1 : 0;
+    } else {
+      auto other = otherField(field, table, next, key);
+      if (!other) return other.error();
+      f = *other;
+    }
     Error err;
-    if (*f) {
+    if (f != nullptr) {
       JsonInAccess::Set(in, field.value(), depth + 1);
-      err = (*f)->decode(record, in);
+      err = f->decode(record, in);
     } else {
       err = skipValue(field.value(), depth + 1);
     }

@@ -86,8 +86,9 @@ class JsonIn {
   Error readItems(void* fn, Error (*call)(void*, JsonIn&));
   Error readMembers(void* fn, Error (*call)(void*, std::string_view, JsonIn&));
 
-  // The parser's cursor for this value; its type is private to the decoder.
-  alignas(8) unsigned char value_[32];
+  // The parser's cursor for this value, which its reader owns; its type is private to the
+  // decoder.
+  void* value_ = nullptr;
   int depth_ = 0;
   DecodeScope* scope_;
 };

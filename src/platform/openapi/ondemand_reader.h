@@ -195,12 +195,12 @@ Error forEachItem(od::array& arr, OnItem&& onItem) {
 // Builds JsonIn values around the parser's cursors.
 struct JsonInAccess {
   static JsonIn Blank(DecodeScope& scope) { return JsonIn(scope); }
-  static void Set(JsonIn& in, const od::value& v, int depth) {
-    static_assert(sizeof(od::value) <= sizeof(in.value_) && alignof(od::value) <= alignof(JsonIn));
-    ::new (static_cast<void*>(in.value_)) od::value(v);
+  // The cursor is referred to, not copied: it stays where its reader keeps it.
+  static void Set(JsonIn& in, od::value& v, int depth) {
+    in.value_ = &v;
     in.depth_ = depth;
   }
-  static od::value& Value(JsonIn& in) { return *std::launder(reinterpret_cast<od::value*>(in.value_)); }
+  static od::value& Value(JsonIn& in) { return *static_cast<od::value*>(in.value_); }
 };
 
 }  // namespace platform::openapi
