@@ -111,14 +111,12 @@ Error readFields(od::object& obj, void* record, const TableOps& table, int depth
       if (!other) return other.error();
       f = *other;
     }
-    Error err;
     if (f != nullptr) {
       JsonInAccess::Set(in, field.value(), depth + 1);
-      err = f->decode(record, in);
-    } else {
-      err = skipValue(field.value(), depth + 1);
+      if (Error err = f->decode(record, in)) return atPath(err, key);
+    } else if (Error err = skipValue(field.value(), depth + 1)) {
+      return atPath(err, key);
     }
-    if (err) return atPath(err, key);
   }
   return {};
 }
