@@ -44,7 +44,7 @@ bool rawKeyIs(const char* raw, const FieldOps& f) {
   return raw[n] == '"';
 }
 
-// The field of a key other than the one expected next, found by its unescaped text, which is
+// The field of a key that matched no field in place, found by its unescaped text, which is
 // given through key; null for a key of no field.
 Result<const FieldOps*> otherField(od::field& field, const TableOps& table, std::size_t& next, std::string_view& key) {
   if (auto plain = plainKey(field.key())) {
@@ -98,15 +98,21 @@ Error readFields(od::object& obj, void* record, const TableOps& table, int depth
   for (auto member : obj) {
     if (auto code = member.error()) return invalid(code);
     od::field& field = member.value_unsafe();
-    // Services send the keys in the order of the table, so the field expected next is
-    // compared in place first.
+    // Keys are compared in place, starting with the field expected next (services send the keys
+    // in the order of the table); only a key that holds escapes or names no field is read.
     const FieldOps* f = nullptr;
     std::string_view key;
-    if (next < n && rawKeyIs(field.key().raw(), table.fields[next])) {
-      f = &table.fields[next];
-      key = f->key;
-      next = next + 1 < n ? next + 1 : 0;
-    } else {
+    const char* raw = field.key().raw();
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t i = next + k < n ? next + k : next + k - n;
+      if (rawKeyIs(raw, table.fields[i])) {
+        f = &table.fields[i];
+        key = f->key;
+        next = i + 1 < n ? i + 1 : 0;
+        break;
+      }
+    }
+    if (f == nullptr) {
       auto other = otherField(field, table, next, key);
       if (!other) return other.error();
       f = *other;
