@@ -29,7 +29,7 @@ RecordArena::~RecordArena() {
 }
 
 void* RecordArena::Take(std::size_t n, std::size_t align) {
-  holds_.fetch_add(1, std::memory_order_relaxed);
+  ++taken_;
   auto at = reinterpret_cast<std::uintptr_t>(next_);
   std::uintptr_t aligned = (at + align - 1) & ~(std::uintptr_t{align} - 1);
   if (next_ != nullptr && aligned + n <= reinterpret_cast<std::uintptr_t>(end_)) {
@@ -45,7 +45,7 @@ void* RecordArena::takeFresh(std::size_t n, std::size_t align) {
   const std::size_t size = std::max(nextBlockSize_, header + n + align);
   void* raw = std::malloc(size);
   if (raw == nullptr) {
-    holds_.fetch_sub(1, std::memory_order_relaxed);
+    --taken_;
     throw std::bad_alloc();
   }
   auto* block = static_cast<Block*>(raw);
@@ -60,6 +60,12 @@ void* RecordArena::takeFresh(std::size_t n, std::size_t align) {
 
 void RecordArena::Release() {
   if (holds_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+void RecordArena::EndMaking() {
+  // Unsigned arithmetic: what the maker held is exchanged for what it took.
+  const std::size_t change = taken_ - kMakersHold;
+  if (holds_.fetch_add(change, std::memory_order_acq_rel) + change == 0) delete this;
 }
 
 }  // namespace platform::openapi

@@ -10,19 +10,22 @@ namespace platform::openapi {
 // Memory for the records decoded from one document: taken from large blocks in order and
 // given back all at once, when the last record made from it is gone. A decoded list of many
 // records then costs a few allocations instead of one or more per record, and its records lie
-// together. Records are made on one thread (the decoder's); they may be let go on any.
+// together. Records are made on one thread, the maker's, until it is done with the arena
+// (EndMaking); they may be let go on any thread.
 class RecordArena {
  public:
-  // A fresh arena, held once by its maker, who lets go of it with Release.
+  // A fresh arena for its maker, who ends with EndMaking.
   static RecordArena* New();
   RecordArena(const RecordArena&) = delete;
   RecordArena& operator=(const RecordArena&) = delete;
 
   // Room for n bytes aligned to align (at most alignof(std::max_align_t)), held until Release
-  // is called once for it.
+  // is called once for it. Only for the maker, before EndMaking.
   void* Take(std::size_t n, std::size_t align);
-  // Lets go of one hold: a taken block's or the maker's. The last frees the arena.
+  // Lets go of a taken room. The last hold frees the arena.
   void Release();
+  // The maker's last call: from now on only the rooms taken hold the arena.
+  void EndMaking();
 
  private:
   struct Block;
@@ -30,7 +33,12 @@ class RecordArena {
   ~RecordArena();
   void* takeFresh(std::size_t n, std::size_t align);
 
-  std::atomic<std::size_t> holds_{1};
+  // While the maker works, its hold counts for many, so that rooms let go of meanwhile never
+  // bring the count to zero; the rooms it took are counted apart, without atomic operations,
+  // and added at its end.
+  static constexpr std::size_t kMakersHold = std::size_t{1} << (8 * sizeof(std::size_t) - 2);
+  std::atomic<std::size_t> holds_{kMakersHold};
+  std::size_t taken_ = 0;
   Block* blocks_ = nullptr;
   char* next_ = nullptr;
   char* end_ = nullptr;
@@ -43,7 +51,7 @@ class DecodeScope {
  public:
   DecodeScope() = default;
   ~DecodeScope() {
-    if (arena_ != nullptr) arena_->Release();
+    if (arena_ != nullptr) arena_->EndMaking();
   }
   DecodeScope(const DecodeScope&) = delete;
   DecodeScope& operator=(const DecodeScope&) = delete;
