@@ -62,8 +62,8 @@ class Table {
   // gives the offset of the next row's text.
   std::size_t renderRow(std::string& out, std::size_t first, std::size_t offset, std::string_view style,
                         Span span) const;
-  void renderLines(std::string& out, std::size_t first, std::size_t end, std::size_t offset,
-                   std::string_view style, Span span) const;
+  void renderLines(std::string& out, std::size_t first, std::size_t end, std::size_t offset, std::string_view style,
+                   Span span) const;
 
   std::size_t columns_;
   TableStyle style_;
