@@ -2,8 +2,8 @@
 // the growth) into records, end to end:
 // parsing, building the records and freeing them; and the whole listing of `qel secrets` in
 // one process: decoding the answer as it arrives (padded), rendering the table the command
-// prints and writing it to a stream that discards it, then freeing everything. Besides the rate, each run reports
-// memory beyond the body itself as multiples of the body size:
+// prints and writing it to a stream that discards it, then freeing everything. Besides the
+// rate, each decoding run reports memory beyond the body itself as multiples of the body size:
 //   peak_heap_x_body  the most heap a decoding had allocated at once (the parser reserves room
 //                     for the worst case, most of which it never touches)
 // and, in the context lines, how far one decoding grew the resident set of a fresh process
