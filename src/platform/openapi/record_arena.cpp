@@ -1,7 +1,8 @@
 #include "platform/openapi/record_arena.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
+#include <new>
 
 namespace platform::openapi {
 
@@ -23,7 +24,7 @@ RecordArena* RecordArena::New() { return new RecordArena(); }
 RecordArena::~RecordArena() {
   while (blocks_ != nullptr) {
     Block* previous = blocks_->previous;
-    std::free(blocks_);
+    ::operator delete(blocks_);
     blocks_ = previous;
   }
 }
@@ -43,10 +44,13 @@ void* RecordArena::takeFresh(std::size_t n, std::size_t align) {
   constexpr std::size_t header = (sizeof(Block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
   nextBlockSize_ = nextBlockSize_ == 0 ? kFirstBlock : std::min(nextBlockSize_ * 2, kLargestBlock);
   const std::size_t size = std::max(nextBlockSize_, header + n + align);
-  void* raw = std::malloc(size);
-  if (raw == nullptr) {
+  void* raw = nullptr;
+  try {
+    // Through operator new, so that the blocks are counted wherever allocations are.
+    raw = ::operator new(size);
+  } catch (const std::bad_alloc&) {
     --taken_;
-    throw std::bad_alloc();
+    throw;
   }
   auto* block = static_cast<Block*>(raw);
   block->previous = blocks_;
