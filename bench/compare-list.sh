@@ -2,7 +2,7 @@
 # Whole processes side by side on loopback: qel against qel-devserver over plain HTTP, beside
 # curl making the same request with the same bearer token.
 #
-#   bench/compare-list.sh [-n SECRETS] [-r RUNS] [QEL [QEL_DEVSERVER]]
+#   bench/compare-list.sh [-n SECRETS] [-r RUNS] [-b BASELINE_QEL] [QEL [QEL_DEVSERVER]]
 #
 # QEL and QEL_DEVSERVER default to the binaries of the default build preset. It starts the
 # devserver with --bulk-secrets SECRETS (default 10000) in the app "bulk", takes a bearer
@@ -12,17 +12,21 @@
 #     `curl … | jq -r` printing the same three columns (name, latest version, creation time);
 #   - `qel secrets get -a bulk BULK_00001` beside curl making that request;
 # and prints the ratios of the medians and each command's peak memory (/usr/bin/time -v).
+# With -b, another qel binary (an earlier build, say) is timed and measured beside the first
+# one in the same runs, so that the two compare on equal terms on a busy machine.
 # A qel command that does not work yet is reported and left out; the rest is still measured.
 # Needs hyperfine, jq, curl and GNU time (apt-get install hyperfine jq curl time).
 set -eu
 
 secrets=10000
 runs=30
-while getopts n:r: opt; do
+baseline=
+while getopts n:r:b: opt; do
   case $opt in
     n) secrets=$OPTARG ;;
     r) runs=$OPTARG ;;
-    *) echo "usage: $0 [-n SECRETS] [-r RUNS] [QEL [QEL_DEVSERVER]]" >&2; exit 2 ;;
+    b) baseline=$(realpath "$OPTARG") ;;
+    *) echo "usage: $0 [-n SECRETS] [-r RUNS] [-b BASELINE_QEL] [QEL [QEL_DEVSERVER]]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -120,7 +124,10 @@ curlOne="curl -s -H '$auth' -o /dev/null $one"
 qelList="$qel secrets -a bulk"
 qelOne="$qel secrets get -a bulk BULK_00001"
 
-if works secrets -a bulk; then
+if works secrets -a bulk && [ -n "$baseline" ]; then
+  compare list "qel secrets -a bulk" "$qelList" "curl >/dev/null" "$curlList" "curl | jq -r" "$jqList" \
+    "baseline qel secrets -a bulk" "$baseline secrets -a bulk"
+elif works secrets -a bulk; then
   compare list "qel secrets -a bulk" "$qelList" "curl >/dev/null" "$curlList" "curl | jq -r" "$jqList"
 else
   compare list "curl >/dev/null" "$curlList" "curl | jq -r" "$jqList"
@@ -142,6 +149,7 @@ peak() {
 echo
 echo "== peak memory (limit for the listing: 2 x $size + 8 MB = $(((2 * size + 8 * 1048576) / 1024)) KiB)"
 works secrets -a bulk >/dev/null && peak "qel secrets -a bulk" "$qelList"
+[ -n "$baseline" ] && peak "baseline qel secrets -a bulk" "$baseline secrets -a bulk"
 peak "curl (list to /dev/null)" "$curlList"
 peak "jq -r (the three columns, from a file)" "jq -r '.secrets[] | [.name, .latest_version, .created_at] | @tsv' $work/list.json"
 works secrets get -a bulk BULK_00001 >/dev/null && peak "qel secrets get" "$qelOne"

@@ -1,7 +1,9 @@
 // Decoding a ListAppSecrets answer of 10,000 secrets (about 3.5 MB; also 1,000 and 100,000 for
 // the growth) into records, end to end:
-// parsing, building the records and freeing them. Besides the rate, each run reports memory
-// beyond the body itself as multiples of the body size:
+// parsing, building the records and freeing them; and the whole listing of `qel secrets` in
+// one process: decoding the answer as it arrives (padded), rendering the table the command
+// prints and writing it to a stream that discards it, then freeing everything. Besides the
+// rate, each decoding run reports memory beyond the body itself as multiples of the body size:
 //   peak_heap_x_body  the most heap a decoding had allocated at once (the parser reserves room
 //                     for the worst case, most of which it never touches)
 // and, in the context lines, how far one decoding grew the resident set of a fresh process
@@ -15,10 +17,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <istream>
 #include <new>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 #include "internal/clients/tamber_secrets/models/models.h"
+#include "internal/command/secrets.h"
+#include "platform/term/ui.h"
 
 namespace {
 
@@ -117,6 +124,71 @@ BENCHMARK(BM_DecodeListAppSecretsPaddedColdBySize)
     ->Arg(10'000)
     ->Arg(100'000)
     ->Unit(benchmark::kMillisecond);
+
+// Standard output as /dev/null is: everything written is counted and dropped.
+class Discarding final : public std::streambuf {
+ public:
+  std::size_t written = 0;
+
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    written += static_cast<std::size_t>(n);
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    ++written;
+    return traits_type::not_eof(c);
+  }
+};
+
+// The listing as the command does it after the answer has arrived: the body decoded in place
+// (it carries the padding, as received bodies do), the result printed as a table without
+// colours, then the records and the table freed. Cold runs start on fresh pages.
+void runListing(benchmark::State& state, int count, bool cold) {
+  namespace models = qel::clients::models;
+  std::string body = listSecretsBody(count);
+  const std::size_t size = body.size();
+  body.resize(size + platform::openapi::kInputPadding, ' ');
+  const std::string_view text(body.data(), size);
+  Discarding sink;
+  std::ostream out(&sink);
+  std::istream in(nullptr);
+  const platform::term::Ui ui(out, in);
+  const qel::command::Screen screen{ui};
+  const platform::openapi::DecodeOptions options{.allowTrailing = true, .paddedInput = true};
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      malloc_trim(0);
+      state.ResumeTiming();
+    }
+    sink.written = 0;
+    auto answer = std::make_shared<models::Secrets20221201ListAppSecretsResponse>();
+    if (platform::Error err = models::DecodeInto(text, *answer, options)) {
+      state.SkipWithError(err.Text().c_str());
+      break;
+    }
+    const auto result = qel::command::secretsListResult(std::move(answer), screen);
+    if (qel::command::displayOutput("", *result) != 0) {
+      state.SkipWithError("printing failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["body_MB"] = static_cast<double>(size) / 1e6;
+  state.counters["table_MB"] = static_cast<double>(sink.written) / 1e6;
+}
+
+void BM_ListSecretsTable(benchmark::State& state) { runListing(state, 10'000, false); }
+void BM_ListSecretsTableCold(benchmark::State& state) { runListing(state, 10'000, true); }
+BENCHMARK(BM_ListSecretsTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListSecretsTableCold)->Unit(benchmark::kMillisecond);
+
+// The cold listing at 1,000, 10,000 and 100,000 secrets.
+void BM_ListSecretsTableColdBySize(benchmark::State& state) {
+  runListing(state, static_cast<int>(state.range(0)), true);
+}
+BENCHMARK(BM_ListSecretsTableColdBySize)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 // Growth of the resident set's high-water mark over one decoding, in a child process so that
 // no earlier allocation hides it; a multiple of the body size, or a negative value on failure.

@@ -131,6 +131,21 @@ TEST(DateTime, UsualFormAgreesWithTheCalendar) {
                             "2023-05-01T10:20:30.Z", "2023-02-29T00:00:00Z", "2023-05-01T10:20:3xZ"}) {
     EXPECT_FALSE(ParseUsualDateTime(other)) << other;
   }
+  // Any one byte of the usual form changed: what the fixed-place reader accepts, the scanner
+  // accepts alike (a non-digit or a date out of range is refused by both).
+  const std::string usual = "2024-02-29T23:59:59.123Z";
+  for (std::size_t at = 0; at < usual.size(); ++at) {
+    for (char other : {'0', '3', '9', '/', ':', '-', 'T', 'Z', 'a', ' ', '\x80', '\xff'}) {
+      std::string text = usual;
+      text[at] = other;
+      auto general = ParseDateTime(text);
+      auto fixed = ParseUsualDateTime(text);
+      if (fixed) {
+        ASSERT_TRUE(general) << text;
+        EXPECT_EQ(*fixed, *general) << text;
+      }
+    }
+  }
   EXPECT_EQ(ParseDateTime("2023-05-01T12:20:30+02:00")->UnixSeconds(),
             ParseUsualDateTime("2023-05-01T10:20:30Z")->UnixSeconds());
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "internal/clients/tamber_secrets/models/models.h"
 #include "record_test_support.h"
 
@@ -41,6 +43,11 @@ TEST(SecretsRecords, RoundTrips) {
        R"({"code":5,"details":[{"@type":"type.x/Info"}],"message":"not found"})"},
       {"null document leaves the record empty", Reencode<RPCStatus>, "null", R"({"details":null})"},
       {"keys are matched case-sensitively", Reencode<Secrets20221201Principal>, R"({"Name":"x","NAME":"y"})", "{}"},
+      {"keys are matched whole, not by their start", Reencode<Secrets20221201Principal>,
+       R"({"nam":"a","names":"b","name":"c","typ":"d","types":"e","emailtype":"f"})", R"({"name":"c"})"},
+      {"long keys are matched whole", Reencode<Secrets20221201SyncIntegration>,
+       R"({"aws_sm_connection_detail":{"role_arn":"a"},"aws_sm_connection_detailsX":{"role_arn":"b"},"gh_repo_connection_details":{"owner":"o"}})",
+       R"({"created_at":"0001-01-01T00:00:00.000Z","gh_repo_connection_details":{"owner":"o"},"updated_at":"0001-01-01T00:00:00.000Z"})"},
       {"escaped keys are matched by their text", Reencode<Secrets20221201Principal>, R"({"na\u006de":"x"})",
        R"({"name":"x"})"},
       {"repeated key: the last value wins", Reencode<Secrets20221201App>,
@@ -74,6 +81,24 @@ TEST(SecretsRecords, EscapesAreFoundAtEveryPlaceOfAValue) {
       EXPECT_EQ(p->Type, "t") << json;
     }
   }
+}
+
+// Records decoded together share their memory; each stays valid for as long as it is held,
+// whatever became of the answer it came in and on whichever thread the others are let go.
+TEST(SecretsRecords, RecordsOutliveTheirAnswer) {
+  std::string json = R"({"secrets":[)";
+  for (int i = 0; i < 300; ++i) {
+    json += (i > 0 ? "," : "") + std::string(R"({"name":"s)") + std::to_string(i) +
+            R"(","created_by":{"email":"someone.with.a.long.address@example.com"}})";
+  }
+  json += "]}";
+  auto answer = std::make_shared<Secrets20221201ListAppSecretsResponse>();
+  ASSERT_FALSE(DecodeInto(json, *answer));
+  std::shared_ptr<Secrets20221201Principal> kept = (*answer->Secrets)[299]->CreatedBy;
+  std::shared_ptr<Secrets20221201Secret> first = answer->Secrets->front();
+  std::thread([gone = std::move(answer)]() mutable { gone.reset(); }).join();
+  EXPECT_EQ(kept->Email, "someone.with.a.long.address@example.com");
+  EXPECT_EQ(first->Name, "s0");
 }
 
 TEST(SecretsRecords, HtmlEscapingCanBeTurnedOff) {

@@ -1,4 +1,6 @@
 // secrets: the secrets of an app.
+#include "internal/command/secrets.h"
+
 #include <fmt/format.h>
 
 #include <optional>
@@ -84,12 +86,17 @@ Shown listSecrets(const Service& s, const Target&) {
   auto params = inApp<ss::ListAppSecretsParams>(s);
   auto ok = s.client.ListAppSecrets(&params);
   if (!ok) return platform::Fail(ok.error());
-  return shown<secretsListResp>(s, std::move(ok->Payload));
+  return secretsListResult(std::move(ok->Payload), s.screen);
 }
 
 constexpr Check kChecks[] = {{Subject::AppName, Refused::Empty, &ErrorNoApplicationNameProvided}};
 
 }  // namespace
+
+std::unique_ptr<Displayer> secretsListResult(std::shared_ptr<models::Secrets20221201ListAppSecretsResponse> answer,
+                                             const Screen& screen) {
+  return std::make_unique<secretsListResp>(std::move(answer), screen);
+}
 
 const ServiceRow secretsRow{.name = "secrets", .checks = kChecks, .call = listSecrets};
 

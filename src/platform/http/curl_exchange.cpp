@@ -1,5 +1,6 @@
 #include "platform/http/curl_exchange.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <mutex>
@@ -17,9 +18,20 @@ struct Received {
   Response response;
 };
 
+// A body of unknown length grows by doubling, each time with the spare bytes a parser needs
+// past its end, so that it is neither moved again at its end nor for a parser.
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Received*>(user)->response.body.append(data, size * count);
-  return size * count;
+  std::string& body = static_cast<Received*>(user)->response.body;
+  const std::size_t n = size * count;
+  try {
+    if (body.size() + n + kBodySpare > body.capacity()) {
+      body.reserve(std::max(2 * body.capacity(), body.size() + n + kBodySpare));
+    }
+    body.append(data, n);
+  } catch (const std::bad_alloc&) {
+    return 0;  // libcurl ends the transfer with a write error
+  }
+  return n;
 }
 
 void parseStatusLine(std::string_view line, Response& r) {
@@ -69,6 +81,9 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
   return size * count;
 }
 
+// libcurl's receive buffer of a connection, as large as the curl tool's.
+constexpr long kReceiveBuffer = 100 * 1024;
+
 long millis(Duration d) { return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); }
 
 long seconds(Duration d) { return static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(d).count()); }
@@ -113,6 +128,8 @@ void CurlConn::configureConnection(const Request& request, const std::string& pr
   curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  // Large answers arrive in fewer reads (and fewer calls of onBody) than with the default 16 KiB.
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer_);
   curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());  // "" also keeps libcurl off the environment
   // libcurl has one bound for dialling and handshake together.

@@ -136,16 +136,28 @@ struct Codec<std::shared_ptr<T>> {
     }
   }
   static Error Decode(std::shared_ptr<T>& p, JsonIn& in) {
-    auto isNull = in.TakeNull();
-    if (!isNull) return isNull.error();
-    if (*isNull) {
-      p.reset();
+    if constexpr (Model<T>) {
+      // The kind is looked at once, and a record is made only for an object.
+      std::shared_ptr<T> fresh;
+      auto got = in.ReadNewRecord(T::Fields(), [&fresh, &in] {
+        fresh = std::allocate_shared<T>(ArenaAllocator<T>(&in.Arena()));
+        return static_cast<void*>(fresh.get());
+      });
+      if (!got) return got.error();
+      p = std::move(fresh);
+      return {};
+    } else {
+      auto isNull = in.TakeNull();
+      if (!isNull) return isNull.error();
+      if (*isNull) {
+        p.reset();
+        return {};
+      }
+      auto fresh = std::make_shared<T>();
+      if (Error err = Codec<T>::Decode(*fresh, in)) return err;
+      p = std::move(fresh);
       return {};
     }
-    auto fresh = std::make_shared<T>();
-    if (Error err = Codec<T>::Decode(*fresh, in)) return err;
-    p = std::move(fresh);
-    return {};
   }
   static Error Check(const std::shared_ptr<T>& p, std::string_view name, const Formats& formats, CheckMode mode) {
     return p ? Codec<T>::Check(*p, name, formats, mode) : Error{};
@@ -290,6 +302,7 @@ constexpr FieldOps Field(std::string_view name, std::string_view key, Written wr
   return FieldOps{
       name,
       key,
+      KeyPattern::Of(key),
       C::kAlwaysWritten ? Written::Always : written,
       checked,
       [](const void* r) { return C::IsEmpty(static_cast<const R*>(r)->*Member); },

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <bit>
+#include <cstring>
 #include <optional>
 
 #include "platform/rfc3339.h"
@@ -57,29 +60,69 @@ bool isAcceptedForm(const rfc3339::Scan& scan) {
   return f.zone != rfc3339::Zone::Offset;  // hh:mm, alone or followed by Z
 }
 
-// Two digits at t[i], or -1.
-[[gnu::always_inline]] inline int twoDigits(std::string_view t, std::size_t i) {
-  auto a = static_cast<unsigned>(t[i] - '0');
-  auto b = static_cast<unsigned>(t[i + 1] - '0');
-  return a > 9 || b > 9 ? -1 : static_cast<int>(a * 10 + b);
+// The bytes of "YYYY-MM-DDTHH:MM:" as two words: where digits go and what the other bytes hold.
+struct UsualShape {
+  std::uint64_t digits;  // 0x0f in each byte that holds a digit
+  std::uint64_t fixed;   // the separators, in their bytes
+};
+constexpr UsualShape shapeOf(std::string_view pattern) {
+  UsualShape s{0, 0};
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (pattern[i] == '9') {
+      s.digits |= std::uint64_t{0x0f} << (8 * i);
+    } else {
+      s.fixed |= static_cast<std::uint64_t>(static_cast<unsigned char>(pattern[i])) << (8 * i);
+    }
+  }
+  return s;
+}
+constexpr UsualShape kDateShape = shapeOf("9999-99-");
+constexpr UsualShape kClockShape = shapeOf("99T99:99");
+
+// Whether w holds digits where shape wants them and its separators elsewhere (a word read
+// from memory in little-endian order); the digits' values are then w & shape.digits.
+bool fitsShape(std::uint64_t w, const UsualShape& shape) {
+  const std::uint64_t high = shape.digits << 4;  // the upper halves of the digit bytes
+  const std::uint64_t separators = ~(shape.digits | high);
+  // A digit byte is 0x30..0x39: its upper half is 3, and adding 6 to its lower half does not
+  // carry into the upper half.
+  const bool digits = (w & high) == (high & 0x3333333333333333ULL) &&
+                      (((w & shape.digits) + (shape.digits & 0x0606060606060606ULL)) & high) == 0;
+  return digits && (w & separators) == shape.fixed;
 }
 
+int byteAt(std::uint64_t w, int i) { return static_cast<int>((w >> (8 * i)) & 0x0f); }
+
 // The form the services send almost always, date "T" time with seconds, an optional fraction
-// and Z, read at fixed places; nothing for any other text, which the general scanner then
-// reads (and may still accept). Whatever this accepts, the scanner accepts alike.
+// and Z, read at fixed places, the first sixteen bytes as two words; nothing for any other
+// text, which the general scanner then reads (and may still accept). Whatever this accepts,
+// the scanner accepts alike.
 std::optional<CivilTime> scanUsual(std::string_view t) {
-  if (t.size() < 20 || t.back() != 'Z' || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':') {
+  static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+  if (t.size() < 20 || t.back() != 'Z' || t[16] != ':') return std::nullopt;
+  std::uint64_t date;
+  std::uint64_t clock;
+  std::memcpy(&date, t.data(), sizeof date);
+  std::memcpy(&clock, t.data() + 8, sizeof clock);
+  if constexpr (std::endian::native == std::endian::big) {
+    date = std::byteswap(date);
+    clock = std::byteswap(clock);
+  }
+  const auto s0 = static_cast<unsigned>(t[17] - '0');
+  const auto s1 = static_cast<unsigned>(t[18] - '0');
+  if (!fitsShape(date, kDateShape) || !fitsShape(clock, kClockShape) || s0 > 9 || s1 > 9) return std::nullopt;
+  CivilTime c{byteAt(date, 0) * 1000 + byteAt(date, 1) * 100 + byteAt(date, 2) * 10 + byteAt(date, 3),
+              byteAt(date, 5) * 10 + byteAt(date, 6),
+              byteAt(clock, 0) * 10 + byteAt(clock, 1),
+              byteAt(clock, 3) * 10 + byteAt(clock, 4),
+              byteAt(clock, 6) * 10 + byteAt(clock, 7),
+              static_cast<int>(s0 * 10 + s1),
+              0,
+              0};
+  if (c.month < 1 || c.month > 12 || c.day < 1 || c.hour > 23 || c.minute > 59 || c.second > 59 ||
+      c.day > rfc3339::DaysInMonth(c.year, c.month)) {
     return std::nullopt;
   }
-  int century = twoDigits(t, 0), yy = twoDigits(t, 2);
-  int month = twoDigits(t, 5), day = twoDigits(t, 8);
-  int hour = twoDigits(t, 11), minute = twoDigits(t, 14), second = twoDigits(t, 17);
-  if (century < 0 || yy < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
-      minute > 59 || second < 0 || second > 59) {
-    return std::nullopt;
-  }
-  CivilTime c{century * 100 + yy, month, day, hour, minute, second, 0, 0};
-  if (day > rfc3339::DaysInMonth(c.year, month)) return std::nullopt;
   const std::size_t zone = t.size() - 1;
   if (zone == 19) return c;
   if (t[19] != '.' || zone == 20) return std::nullopt;
@@ -154,13 +197,18 @@ std::optional<DateTime> ParseUsualDateTime(std::string_view text) {
 
 namespace {
 
-// Writes value, which has at most `width` digits, as exactly `width` digits at p.
-void putDigits(char* p, int width, int value) {
-  for (int i = width - 1; i >= 0; --i) {
-    p[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
+// The two digits of each number below 100, one pair after the other.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
   }
-}
+  return pairs;
+}();
+
+// Writes value (0..99) as two digits at p.
+void putPair(char* p, int value) { std::memcpy(p, &kDigitPairs[2 * static_cast<std::size_t>(value)], 2); }
 
 }  // namespace
 
@@ -171,13 +219,16 @@ void AppendDateTime(std::string& out, const DateTime& value) {
     // Digits at fixed places: a listing writes one of these per row, and the general
     // formatter costs several times the rest of the row.
     char text[] = "0000-00-00T00:00:00.000";
-    putDigits(text, 4, c.year);
-    putDigits(text + 5, 2, c.month);
-    putDigits(text + 8, 2, c.day);
-    putDigits(text + 11, 2, c.hour);
-    putDigits(text + 14, 2, c.minute);
-    putDigits(text + 17, 2, c.second);
-    putDigits(text + 20, 3, c.nanos / 1'000'000);
+    const int millis = c.nanos / 1'000'000;
+    putPair(text, c.year / 100);
+    putPair(text + 2, c.year % 100);
+    putPair(text + 5, c.month);
+    putPair(text + 8, c.day);
+    putPair(text + 11, c.hour);
+    putPair(text + 14, c.minute);
+    putPair(text + 17, c.second);
+    text[20] = static_cast<char>('0' + millis / 100);
+    putPair(text + 21, millis % 100);
     out.append(text, sizeof text - 1);
   } else {
     fmt::format_to(it, "{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}.{:03d}", c.year, c.month, c.day, c.hour, c.minute,

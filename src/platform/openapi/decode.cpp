@@ -26,28 +26,27 @@ const FieldOps* findField(const TableOps& table, std::string_view key, std::size
   return nullptr;
 }
 
-// Whether the key text between its quotes, starting at raw, is exactly want (which holds no
-// quote). The input is padded, so a short want may be compared as a block even where the key
-// ends sooner; a long one is compared byte by byte, which stops at the key's closing quote.
-bool rawKeyIs(const char* raw, std::string_view want) {
-  if (want.size() < kInputPadding) return std::memcmp(raw, want.data(), want.size()) == 0 && raw[want.size()] == '"';
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    if (raw[i] != want[i]) return false;
+// Whether the key text between its quotes, starting at raw, is exactly the field's key. The
+// input is padded, so the first 16 bytes are compared as two words even where the key ends
+// sooner; a longer key's rest byte by byte, which stops at the key's closing quote.
+bool rawKeyIs(const char* raw, const FieldOps& f) {
+  static_assert(kInputPadding >= 16);
+  std::uint64_t w[2];
+  std::memcpy(w, raw, sizeof w);
+  if ((((w[0] ^ f.pattern.word[0]) & f.pattern.mask[0]) | ((w[1] ^ f.pattern.word[1]) & f.pattern.mask[1])) != 0) {
+    return false;
   }
-  return raw[want.size()] == '"';
+  const std::size_t n = f.key.size();
+  if (n < sizeof w) return true;  // the closing quote was part of the words
+  for (std::size_t i = sizeof w; i < n; ++i) {
+    if (raw[i] != f.key[i]) return false;
+  }
+  return raw[n] == '"';
 }
 
-// The field of the key at raw: first the one expected next, compared in place (the usual
-// case), then any other by its unescaped key. Gives the key's text through key.
-Result<const FieldOps*> fieldOf(od::field& field, const TableOps& table, std::size_t& next, std::string_view& key) {
-  const std::size_t n = table.fields.size();
-  const char* raw = field.key().raw();
-  if (next < n && rawKeyIs(raw, table.fields[next].key)) {
-    const FieldOps* f = &table.fields[next];
-    key = f->key;
-    next = next + 1 < n ? next + 1 : 0;
-    return f;
-  }
+// The field of a key that matched no field in place, found by its unescaped text, which is
+// given through key; null for a key of no field.
+Result<const FieldOps*> otherField(od::field& field, const TableOps& table, std::size_t& next, std::string_view& key) {
   if (auto plain = plainKey(field.key())) {
     key = *plain;
   } else if (auto code = field.unescaped_key().get(key)) {
@@ -91,24 +90,39 @@ Error skipValue(od::value& v, int depth) {
   return {};
 }
 
-Error readFields(od::object& obj, void* record, const TableOps& table, int depth) {
+Error readFields(od::object& obj, void* record, const TableOps& table, int depth, DecodeScope& scope) {
   if (depth > kMaxDepth) return invalid(simdjson::DEPTH_ERROR);
   std::size_t next = 0;
-  JsonIn in = JsonInAccess::Blank();
+  JsonIn in = JsonInAccess::Blank(scope);
+  const std::size_t n = table.fields.size();
   for (auto member : obj) {
-    od::field field;
-    if (auto code = std::move(member).get(field)) return invalid(code);
+    if (auto code = member.error()) return invalid(code);
+    od::field& field = member.value_unsafe();
+    // Keys are compared in place, starting with the field expected next (services send the keys
+    // in the order of the table); only a key that holds escapes or names no field is read.
+    const FieldOps* f = nullptr;
     std::string_view key;
-    auto f = fieldOf(field, table, next, key);
-    if (!f) return f.error();
-    Error err;
-    if (*f) {
-      JsonInAccess::Set(in, field.value(), depth + 1);
-      err = (*f)->decode(record, in);
-    } else {
-      err = skipValue(field.value(), depth + 1);
+    const char* raw = field.key().raw();
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t i = next + k < n ? next + k : next + k - n;
+      if (rawKeyIs(raw, table.fields[i])) {
+        f = &table.fields[i];
+        key = f->key;
+        next = i + 1 < n ? i + 1 : 0;
+        break;
+      }
     }
-    if (err) return atPath(err, key);
+    if (f == nullptr) {
+      auto other = otherField(field, table, next, key);
+      if (!other) return other.error();
+      f = *other;
+    }
+    if (f != nullptr) {
+      JsonInAccess::Set(in, field.value(), depth + 1);
+      if (Error err = f->decode(record, in)) return atPath(err, key);
+    } else if (Error err = skipValue(field.value(), depth + 1)) {
+      return atPath(err, key);
+    }
   }
   return {};
 }
@@ -157,7 +171,8 @@ Error decodeValue(std::string_view text, void* record, const TableOps& table, bo
   } else if (type == od::json_type::object) {
     od::object obj;
     if (auto c = doc.get_object().get(obj)) return invalid(c);
-    if (Error err = readFields(obj, record, table, 1)) return err;
+    DecodeScope scope;
+    if (Error err = readFields(obj, record, table, 1, scope)) return err;
   } else {
     // The kind is only guessed from the first character, so "this is no JSON" would pass for a
     // boolean: a scalar that does not parse is reported as the invalid JSON it is.

@@ -102,7 +102,17 @@ Error JsonIn::ReadRecord(void* record, const TableOps& table) {
   if (!isObject || !*isObject) return isObject ? Error{} : isObject.error();
   od::object obj;
   if (auto code = v.get_object().get(obj)) return invalid(code);
-  return readFields(obj, record, table, depth_);
+  return readFields(obj, record, table, depth_, *scope_);
+}
+
+Result<bool> JsonIn::readNewRecord(const TableOps& table, void* fn, void* (*make)(void*)) {
+  od::value& v = JsonInAccess::Value(*this);
+  auto isObject = present(v, od::json_type::object, "an object");
+  if (!isObject || !*isObject) return isObject;
+  od::object obj;
+  if (auto code = v.get_object().get(obj)) return Fail(invalid(code));
+  if (Error err = readFields(obj, make(fn), table, depth_, *scope_)) return Fail(err);
+  return true;
 }
 
 Error JsonIn::readItems(void* fn, Error (*call)(void*, JsonIn&)) {
@@ -114,7 +124,7 @@ Error JsonIn::readItems(void* fn, Error (*call)(void*, JsonIn&)) {
   int depth = depth_ + 1;
   if (depth > kMaxDepth) return invalid(simdjson::DEPTH_ERROR);
   return forEachItem(arr, [&](od::value& item) {
-    JsonIn in = JsonInAccess::Blank();
+    JsonIn in = JsonInAccess::Blank(*scope_);
     JsonInAccess::Set(in, item, depth);
     return call(fn, in);
   });
@@ -129,7 +139,7 @@ Error JsonIn::readMembers(void* fn, Error (*call)(void*, std::string_view, JsonI
   int depth = depth_ + 1;
   if (depth > kMaxDepth) return invalid(simdjson::DEPTH_ERROR);
   return forEachMember(obj, [&](std::string_view key, od::value& value) {
-    JsonIn in = JsonInAccess::Blank();
+    JsonIn in = JsonInAccess::Blank(*scope_);
     JsonInAccess::Set(in, value, depth);
     return call(fn, key, in);
   });

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "platform/error.h"
+#include "platform/openapi/record_arena.h"
 
 namespace platform::openapi {
 
@@ -52,6 +53,15 @@ class JsonIn {
 
   // Decodes an object into the record that table describes; null leaves it as it is.
   Error ReadRecord(void* record, const TableOps& table);
+  // For an object, calls make() -> void*, which gives a fresh record, and decodes the object
+  // into it, answering true; for null, answers false and makes nothing.
+  template <class F>
+  Result<bool> ReadNewRecord(const TableOps& table, F&& make) {
+    return readNewRecord(table, &make, [](void* f) { return (*static_cast<std::remove_reference_t<F>*>(f))(); });
+  }
+
+  // Where the records of this document are made.
+  RecordArena& Arena() { return scope_->Arena(); }
 
   // Calls onItem(JsonIn&) -> Error for each element of an array, in order.
   template <class F>
@@ -70,14 +80,17 @@ class JsonIn {
 
  private:
   friend struct JsonInAccess;
-  JsonIn() = default;
+  explicit JsonIn(DecodeScope& scope) : scope_(&scope) {}
 
+  Result<bool> readNewRecord(const TableOps& table, void* fn, void* (*make)(void*));
   Error readItems(void* fn, Error (*call)(void*, JsonIn&));
   Error readMembers(void* fn, Error (*call)(void*, std::string_view, JsonIn&));
 
-  // The parser's cursor for this value; its type is private to the decoder.
-  alignas(8) unsigned char value_[32];
+  // The parser's cursor for this value, which its reader owns; its type is private to the
+  // decoder.
+  void* value_ = nullptr;
   int depth_ = 0;
+  DecodeScope* scope_;
 };
 
 }  // namespace platform::openapi

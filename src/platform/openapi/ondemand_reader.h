@@ -110,7 +110,7 @@ inline std::string_view numberText(od::value& v) { return TrimSpace(v.raw_json_t
 Error skipValue(od::value& v, int depth);
 
 // Decodes the members of obj into the record that table describes.
-Error readFields(od::object& obj, void* record, const TableOps& table, int depth);
+Error readFields(od::object& obj, void* record, const TableOps& table, int depth, DecodeScope& scope);
 
 // The text of a key as it stands between its quotes, when it holds no escape: it then equals
 // the key's value and needs no copy.
@@ -194,13 +194,13 @@ Error forEachItem(od::array& arr, OnItem&& onItem) {
 
 // Builds JsonIn values around the parser's cursors.
 struct JsonInAccess {
-  static JsonIn Blank() { return JsonIn(); }
-  static void Set(JsonIn& in, const od::value& v, int depth) {
-    static_assert(sizeof(od::value) <= sizeof(in.value_) && alignof(od::value) <= alignof(JsonIn));
-    ::new (static_cast<void*>(in.value_)) od::value(v);
+  static JsonIn Blank(DecodeScope& scope) { return JsonIn(scope); }
+  // The cursor is referred to, not copied: it stays where its reader keeps it.
+  static void Set(JsonIn& in, od::value& v, int depth) {
+    in.value_ = &v;
     in.depth_ = depth;
   }
-  static od::value& Value(JsonIn& in) { return *std::launder(reinterpret_cast<od::value*>(in.value_)); }
+  static od::value& Value(JsonIn& in) { return *static_cast<od::value*>(in.value_); }
 };
 
 }  // namespace platform::openapi

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,11 +27,30 @@ enum class Checked { Yes, No };
 // of which these records have none).
 enum class CheckMode { Full, ContextOnly };
 
+// A key as it stands in a document, closing quote included, laid out for comparing in place:
+// its first 16 bytes as two machine words and the bytes of those words that belong to it.
+struct KeyPattern {
+  std::uint64_t word[2] = {};
+  std::uint64_t mask[2] = {};
+
+  static constexpr KeyPattern Of(std::string_view key) {
+    KeyPattern p;
+    for (std::size_t i = 0; i <= key.size() && i < 16; ++i) {
+      const auto byte = static_cast<std::uint64_t>(static_cast<unsigned char>(i < key.size() ? key[i] : '"'));
+      const std::size_t shift = std::endian::native == std::endian::little ? 8 * (i % 8) : 8 * (7 - i % 8);
+      p.word[i / 8] |= byte << shift;
+      p.mask[i / 8] |= std::uint64_t{0xff} << shift;
+    }
+    return p;
+  }
+};
+
 // One row of a record's field table, with the operations for the member's type bound in.
 // The record is passed as an untyped pointer so that one walker serves every record.
 struct FieldOps {
   std::string_view name;  // the member's name, for debugging texts
   std::string_view key;   // the JSON key
+  KeyPattern pattern;     // the key for comparing in place
   Written written;
   Checked checked;
   bool (*isEmpty)(const void* record);  // what "written if set" leaves out

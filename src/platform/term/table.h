@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,8 @@ struct TableStyle {
 // the last one of a line too, is left-aligned and filled with spaces to its column's width.
 // A value holding line ends is split into lines, so that its row takes as many printed lines as
 // its tallest value; the later lines hold each value's next line or nothing. Cell texts are
-// kept in one buffer, so a large table costs few allocations.
+// kept back to back in one buffer and measured as they are added, so that a large table costs
+// few allocations and is written in one pass into a text of its exact size.
 class Table {
  public:
   Table(std::initializer_list<std::string_view> headers, TableStyle style = {});
@@ -46,9 +48,8 @@ class Table {
 
  private:
   struct Cell {
-    std::size_t begin = 0;
     std::size_t size = 0;
-    std::size_t width = 0;  // widest line in code points
+    std::uint32_t width = 0;  // widest line in code points
     bool multiLine = false;
   };
 
@@ -57,16 +58,19 @@ class Table {
   enum class Span { WholeLine, FirstCell };
 
   void finishCell(std::size_t begin);
-  void renderRow(std::string& out, std::size_t first, std::string_view style, Span span) const;
-  void renderCell(std::string& out, std::size_t column, std::string_view text, std::size_t width,
-                  std::string_view style, Span span) const;
-  std::string_view textOf(const Cell& cell) const { return std::string_view(text_).substr(cell.begin, cell.size); }
+  // Writes the row whose first cell is cells_[first] and whose text starts at text_[offset];
+  // gives the offset of the next row's text.
+  std::size_t renderRow(std::string& out, std::size_t first, std::size_t offset, std::string_view style,
+                        Span span) const;
+  void renderLines(std::string& out, std::size_t first, std::size_t end, std::size_t offset, std::string_view style,
+                   Span span) const;
 
   std::size_t columns_;
   TableStyle style_;
   std::string text_;
   std::vector<Cell> cells_;  // row by row, the header first
   std::vector<std::size_t> widths_;
+  std::size_t column_ = 0;  // the column of the next cell
 };
 
 }  // namespace platform::term
