@@ -43,13 +43,14 @@ std::vector<std::string> splitCommandLine(std::string_view line) {
   }
 }
 
-std::vector<std::string> lastOccurrences(const std::vector<std::string>& entries) {
-  return keepLast(entries, [](const std::string& entry) { return std::string_view(entry).substr(0, entry.find('=')); });
+std::vector<std::string> lastOccurrences(std::vector<std::string> entries) {
+  return keepLast(std::move(entries), [](const std::string& entry) { return std::string_view(entry).substr(0, entry.find('=')); });
 }
 
 std::vector<SecretVariable> secretVariables(const clients::models::Secrets20221201OpenAppSecretsResponse& opened) {
   std::vector<SecretVariable> out;
   if (!opened.Secrets) return out;
+  out.reserve(opened.Secrets->size());
   for (const auto& secret : *opened.Secrets) {
     if (!secret) continue;
     // A secret without a version record has no value to give.
@@ -75,7 +76,13 @@ platform::Result<std::vector<std::string>> RunCommand::getAllSecretsForEnv() con
   if (!answer) return platform::Fail(answer.error());
   std::vector<std::string> env = shared_.env->Entries();
   if (!answer->Payload) return env;
-  for (const SecretVariable& v : secretVariables(*answer->Payload)) env.push_back(v.name + "=" + v.value);
+  std::vector<SecretVariable> variables = secretVariables(*answer->Payload);
+  env.reserve(env.size() + variables.size());
+  for (SecretVariable& v : variables) {
+    v.name += '=';
+    v.name += v.value;
+    env.push_back(std::move(v.name));
+  }
   return env;
 }
 

@@ -41,19 +41,28 @@ std::vector<std::string> splitCommandLine(std::string_view line);
 
 // The items with each key kept at its last occurrence only, in order otherwise.
 template <class T, class Key>
-std::vector<T> keepLast(const std::vector<T>& items, Key key) {
-  std::unordered_set<std::string_view> seen;
+std::vector<T> keepLast(std::vector<T> items, Key key) {
   std::vector<bool> keep(items.size(), false);
-  for (std::size_t i = items.size(); i-- > 0;) keep[i] = seen.insert(key(items[i])).second;
+  std::size_t kept = 0;
+  {
+    // The keys look into the items, so the set is gone before any item moves.
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(items.size());
+    for (std::size_t i = items.size(); i-- > 0;) {
+      keep[i] = seen.insert(key(items[i])).second;
+      kept += keep[i] ? 1 : 0;
+    }
+  }
   std::vector<T> out;
+  out.reserve(kept);
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (keep[i]) out.push_back(items[i]);
+    if (keep[i]) out.push_back(std::move(items[i]));
   }
   return out;
 }
 
 // The entries with each name kept at its last occurrence only, in order otherwise.
-std::vector<std::string> lastOccurrences(const std::vector<std::string>& entries);
+std::vector<std::string> lastOccurrences(std::vector<std::string> entries);
 
 // A secret as an environment variable: its name through cleanEnvVarName, and its value.
 struct SecretVariable {
