@@ -78,10 +78,11 @@ platform::Result<std::vector<std::string>> RunCommand::getAllSecretsForEnv() con
   if (!answer->Payload) return env;
   std::vector<SecretVariable> variables = secretVariables(*answer->Payload);
   env.reserve(env.size() + variables.size());
-  for (SecretVariable& v : variables) {
-    v.name += '=';
-    v.name += v.value;
-    env.push_back(std::move(v.name));
+  for (const SecretVariable& v : variables) {
+    std::string entry;
+    entry.reserve(v.name.size() + 1 + v.value.size());
+    entry.append(v.name).append(1, '=').append(v.value);
+    env.push_back(std::move(entry));
   }
   return env;
 }
