@@ -51,19 +51,21 @@ Duration randomOffset(Duration bound) {
 }  // namespace
 
 platform::Result<std::shared_ptr<Child>> Child::New(const NewInput* input) {
-  const NewInput empty;
-  const NewInput& in = input != nullptr ? *input : empty;
-  if (in.Command.empty()) return platform::Fail(ErrMissingCommand);
-  return std::shared_ptr<Child>(new Child(in));
+  return New(input != nullptr ? *input : NewInput{});
 }
 
-Child::Child(const NewInput& in)
+platform::Result<std::shared_ptr<Child>> Child::New(NewInput input) {
+  if (input.Command.empty()) return platform::Fail(ErrMissingCommand);
+  return std::shared_ptr<Child>(new Child(std::move(input)));
+}
+
+Child::Child(NewInput in)
     : stdin_(in.Stdin),
       stdout_(in.Stdout),
       stderr_(in.Stderr),
-      command_(in.Command),
-      args_(in.Args),
-      env_(in.Env),
+      command_(std::move(in.Command)),
+      args_(std::move(in.Args)),
+      env_(std::move(in.Env)),
       timeout_(in.Timeout),
       reloadSignal_(in.ReloadSignal),
       killSignal_(in.KillSignal),
@@ -74,7 +76,7 @@ Child::Child(const NewInput& in)
       stopCh_(std::make_shared<Channel<int>>(1)),
       setpgid_(in.Setpgid && !in.Setsid),
       setsid_(in.Setsid),
-      logger_(in.Logger ? in.Logger : LineLogger([](std::string_view line) { platform::log::Print(line); })) {}
+      logger_(in.Logger ? std::move(in.Logger) : LineLogger([](std::string_view line) { platform::log::Print(line); })) {}
 
 std::string Child::Command() const {
   std::string out = command_;

@@ -63,6 +63,8 @@ class Child : public std::enable_shared_from_this<Child> {
  public:
   // A missing input counts as an empty one; no program gives ErrMissingCommand.
   static platform::Result<std::shared_ptr<Child>> New(const NewInput* input);
+  // The same, taking the input over (a large environment is moved, not copied).
+  static platform::Result<std::shared_ptr<Child>> New(NewInput input);
 
   // Starts the child; a failure to start is returned unchanged and nothing runs.
   platform::Error Start();
@@ -101,7 +103,7 @@ class Child : public std::enable_shared_from_this<Child> {
   void RUnlock() { mutex_.unlock_shared(); }
 
  private:
-  explicit Child(const NewInput& input);
+  explicit Child(NewInput input);
 
   platform::Error start();
   struct WaiterQueues {

@@ -100,7 +100,7 @@ platform::Result<std::shared_ptr<child::Child>> RunCommand::setupChildProcess(co
                         .KillTimeout = kKillTimeout,
                         .Setpgid = true,
                         .ForegroundTerminal = foregroundTerminal};
-  return child::Child::New(&input);
+  return child::Child::New(std::move(input));
 }
 
 // The arguments are those after "--" when the command flag is not given: the program and its

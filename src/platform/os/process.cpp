@@ -16,7 +16,7 @@ namespace platform::os {
 
 namespace {
 
-std::vector<char*> pointers(const std::string* first, const std::vector<std::string>& rest) {
+std::vector<char*> pointers(const std::string* first, std::span<const std::string> rest) {
   std::vector<char*> out;
   if (first != nullptr) out.push_back(const_cast<char*>(first->c_str()));
   for (const std::string& s : rest) out.push_back(const_cast<char*>(s.c_str()));

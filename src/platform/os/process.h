@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,8 @@ namespace platform::os {
 struct SpawnRequest {
   std::string program;
   std::vector<std::string> args;
-  std::vector<std::string> env;
+  // Read during the spawn only, so it may refer to the caller's own list.
+  std::span<const std::string> env;
   // Descriptors handed to the child as its standard streams; -1 gives it /dev/null.
   int stdinFd = -1;
   int stdoutFd = -1;
