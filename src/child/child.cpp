@@ -76,7 +76,8 @@ Child::Child(NewInput in)
       stopCh_(std::make_shared<Channel<int>>(1)),
       setpgid_(in.Setpgid && !in.Setsid),
       setsid_(in.Setsid),
-      logger_(in.Logger ? std::move(in.Logger) : LineLogger([](std::string_view line) { platform::log::Print(line); })) {}
+      logger_(in.Logger ? std::move(in.Logger)
+                        : LineLogger([](std::string_view line) { platform::log::Print(line); })) {}
 
 std::string Child::Command() const {
   std::string out = command_;

@@ -44,7 +44,8 @@ std::vector<std::string> splitCommandLine(std::string_view line) {
 }
 
 std::vector<std::string> lastOccurrences(std::vector<std::string> entries) {
-  return keepLast(std::move(entries), [](const std::string& entry) { return std::string_view(entry).substr(0, entry.find('=')); });
+  return keepLast(std::move(entries),
+                  [](const std::string& entry) { return std::string_view(entry).substr(0, entry.find('=')); });
 }
 
 std::vector<SecretVariable> secretVariables(const clients::models::Secrets20221201OpenAppSecretsResponse& opened) {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "platform/http/url.h"
+#include "platform/strings.h"
 
 namespace platform::http::local {
 
@@ -55,13 +56,6 @@ bool isToken(std::string_view s) {
 }
 
 bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return asciiLower(x) == asciiLower(y); });
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -117,15 +111,15 @@ int parseField(std::string_view line, RequestHead& head, bool& lengthSeen) {
   const std::string_view name = line.substr(0, colon);
   const std::string_view value = trim(line.substr(colon + 1));
   if (std::any_of(value.begin(), value.end(), [](char c) { return c != '\t' && isControl(c); })) return 400;
-  if (sameName(name, "Content-Length")) {
+  if (EqualFold(name, "Content-Length")) {
     std::size_t length = 0;
     if (!parseLength(value, length) || (lengthSeen && length != head.contentLength)) return 400;
     head.contentLength = length;
     lengthSeen = true;
-  } else if (sameName(name, "Transfer-Encoding")) {
+  } else if (EqualFold(name, "Transfer-Encoding")) {
     head.transferCoded = true;
-  } else if (sameName(name, "Expect")) {
-    head.expectContinue = sameName(value, "100-continue");
+  } else if (EqualFold(name, "Expect")) {
+    head.expectContinue = EqualFold(value, "100-continue");
   }
   return 0;
 }
