@@ -13,6 +13,11 @@ namespace {
 constexpr std::size_t kFirstBlock = 1024;
 constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
 
+char* alignUp(char* p, std::size_t align) {
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  return reinterpret_cast<char*>((at + align - 1) & ~(std::uintptr_t{align} - 1));
+}
+
 }  // namespace
 
 struct RecordArena::Block {
@@ -30,36 +35,26 @@ RecordArena::~RecordArena() {
 }
 
 void* RecordArena::Take(std::size_t n, std::size_t align) {
+  char* at = alignUp(next_, align);
+  const bool fits = next_ != nullptr &&
+                    reinterpret_cast<std::uintptr_t>(at) + n <= reinterpret_cast<std::uintptr_t>(end_);
+  if (!fits) at = takeFresh(n, align);
+  next_ = at + n;
   ++taken_;
-  auto at = reinterpret_cast<std::uintptr_t>(next_);
-  std::uintptr_t aligned = (at + align - 1) & ~(std::uintptr_t{align} - 1);
-  if (next_ != nullptr && aligned + n <= reinterpret_cast<std::uintptr_t>(end_)) {
-    next_ = reinterpret_cast<char*>(aligned + n);
-    return reinterpret_cast<void*>(aligned);
-  }
-  return takeFresh(n, align);
+  return at;
 }
 
-void* RecordArena::takeFresh(std::size_t n, std::size_t align) {
+char* RecordArena::takeFresh(std::size_t n, std::size_t align) {
   constexpr std::size_t header = (sizeof(Block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
   nextBlockSize_ = nextBlockSize_ == 0 ? kFirstBlock : std::min(nextBlockSize_ * 2, kLargestBlock);
   const std::size_t size = std::max(nextBlockSize_, header + n + align);
-  void* raw = nullptr;
-  try {
-    // Through operator new, so that the blocks are counted wherever allocations are.
-    raw = ::operator new(size);
-  } catch (const std::bad_alloc&) {
-    --taken_;
-    throw;
-  }
-  auto* block = static_cast<Block*>(raw);
+  // Through operator new, so that the blocks are counted wherever allocations are.
+  auto* raw = static_cast<char*>(::operator new(size));
+  auto* block = reinterpret_cast<Block*>(raw);
   block->previous = blocks_;
   blocks_ = block;
-  next_ = static_cast<char*>(raw) + header;
-  end_ = static_cast<char*>(raw) + size;
-  auto aligned = (reinterpret_cast<std::uintptr_t>(next_) + align - 1) & ~(std::uintptr_t{align} - 1);
-  next_ = reinterpret_cast<char*>(aligned + n);
-  return reinterpret_cast<void*>(aligned);
+  end_ = raw + size;
+  return alignUp(raw + header, align);
 }
 
 void RecordArena::Release() {

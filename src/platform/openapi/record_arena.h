@@ -31,7 +31,8 @@ class RecordArena {
   struct Block;
   RecordArena() = default;
   ~RecordArena();
-  void* takeFresh(std::size_t n, std::size_t align);
+  // A fresh block with room for n bytes aligned to align; the aligned start of that room.
+  char* takeFresh(std::size_t n, std::size_t align);
 
   // While the maker works, its hold counts for many, so that rooms let go of meanwhile never
   // bring the count to zero; the rooms it took are counted apart, without atomic operations,
