@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "entry/startup.h"
@@ -14,5 +16,17 @@ int main(int argc, char** argv) {
       .out = std::cout,
       .err = std::cerr,
   };
-  return qel::entry::Main(process);
+  const int status = qel::entry::Main(process);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' checks run at exit.
+  return status;
+#else
+  // Every command's work is done and its files are closed by now. What remains at exit is taking
+  // apart the libraries' state (the TLS library alone frees thousands of entries) and the heap,
+  // which the system does at once: only the output still has to be written out.
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
+#endif
 }
