@@ -24,11 +24,22 @@ const Error ErrNoChildCommand = platform::NewError("no child command provided fo
 
 }  // namespace
 
-std::string cleanEnvVarName(std::string_view name) {
-  std::string out(name);
-  for (char& ch : out) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+namespace {
+
+// Appends what cleanEnvVarName gives for name, without a text of its own.
+void appendEnvVarName(std::string& out, std::string_view name) {
+  const std::size_t at = out.size();
+  out.append(name);
+  for (std::size_t i = at; i < out.size(); ++i) {
+    if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
   }
+}
+
+}  // namespace
+
+std::string cleanEnvVarName(std::string_view name) {
+  std::string out;
+  appendEnvVarName(out, name);
   return out;
 }
 
@@ -48,15 +59,34 @@ std::vector<std::string> lastOccurrences(std::vector<std::string> entries) {
                   [](const std::string& entry) { return std::string_view(entry).substr(0, entry.find('=')); });
 }
 
+std::vector<bool> lastOccurrenceMarks(const std::vector<std::string_view>& keys) {
+  std::vector<bool> keep(keys.size(), false);
+  // Open addressing over the indices of the keys seen so far (one more than the index; zero is
+  // free), at most half full: no allocation per key, which shows with a thousand variables.
+  std::size_t capacity = 16;
+  while (capacity < 2 * keys.size()) capacity *= 2;
+  std::vector<std::size_t> slots(capacity, 0);
+  const std::size_t mask = capacity - 1;
+  const std::hash<std::string_view> hash;
+  for (std::size_t i = keys.size(); i-- > 0;) {
+    for (std::size_t s = hash(keys[i]) & mask;; s = (s + 1) & mask) {
+      if (slots[s] == 0) {
+        slots[s] = i + 1;
+        keep[i] = true;
+        break;
+      }
+      if (keys[slots[s] - 1] == keys[i]) break;
+    }
+  }
+  return keep;
+}
+
 std::vector<SecretVariable> secretVariables(const clients::models::Secrets20221201OpenAppSecretsResponse& opened) {
   std::vector<SecretVariable> out;
-  if (!opened.Secrets) return out;
-  out.reserve(opened.Secrets->size());
-  for (const auto& secret : *opened.Secrets) {
-    if (!secret) continue;
-    // A secret without a version record has no value to give.
-    out.push_back({cleanEnvVarName(secret->Name), secret->Version ? secret->Version->Value : ""});
-  }
+  if (opened.Secrets) out.reserve(opened.Secrets->size());
+  eachSecret(opened, [&out](std::string_view name, std::string_view value) {
+    out.push_back({cleanEnvVarName(name), std::string(value)});
+  });
   return out;
 }
 
@@ -77,14 +107,15 @@ platform::Result<std::vector<std::string>> RunCommand::getAllSecretsForEnv() con
   if (!answer) return platform::Fail(answer.error());
   std::vector<std::string> env = shared_.env->Entries();
   if (!answer->Payload) return env;
-  std::vector<SecretVariable> variables = secretVariables(*answer->Payload);
-  env.reserve(env.size() + variables.size());
-  for (const SecretVariable& v : variables) {
+  if (answer->Payload->Secrets) env.reserve(env.size() + answer->Payload->Secrets->size());
+  // Each entry is made once, at its final size, with the name upper-cased in place.
+  eachSecret(*answer->Payload, [&env](std::string_view name, std::string_view value) {
     std::string entry;
-    entry.reserve(v.name.size() + 1 + v.value.size());
-    entry.append(v.name).append(1, '=').append(v.value);
+    entry.reserve(name.size() + 1 + value.size());
+    appendEnvVarName(entry, name);
+    entry.append(1, '=').append(value);
     env.push_back(std::move(entry));
-  }
+  });
   return env;
 }
 

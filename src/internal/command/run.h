@@ -1,9 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "child/child.h"
@@ -39,22 +39,22 @@ std::string cleanEnvVarName(std::string_view name);
 // The command line split at every single space; consecutive spaces give empty words.
 std::vector<std::string> splitCommandLine(std::string_view line);
 
+// For each key, whether no later key equals it.
+std::vector<bool> lastOccurrenceMarks(const std::vector<std::string_view>& keys);
+
 // The items with each key kept at its last occurrence only, in order otherwise.
 template <class T, class Key>
 std::vector<T> keepLast(std::vector<T> items, Key key) {
-  std::vector<bool> keep(items.size(), false);
-  std::size_t kept = 0;
+  std::vector<bool> keep;
   {
-    // The keys look into the items, so the set is gone before any item moves.
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(items.size());
-    for (std::size_t i = items.size(); i-- > 0;) {
-      keep[i] = seen.insert(key(items[i])).second;
-      kept += keep[i] ? 1 : 0;
-    }
+    // The keys look into the items, so they are gone before any item moves.
+    std::vector<std::string_view> keys;
+    keys.reserve(items.size());
+    for (const T& item : items) keys.push_back(key(item));
+    keep = lastOccurrenceMarks(keys);
   }
   std::vector<T> out;
-  out.reserve(kept);
+  out.reserve(static_cast<std::size_t>(std::count(keep.begin(), keep.end(), true)));
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (keep[i]) out.push_back(std::move(items[i]));
   }
@@ -69,6 +69,18 @@ struct SecretVariable {
   std::string name;
   std::string value;
 };
+
+// Calls f(name, value) for each opened secret in the service's order, repeated names included,
+// with the name as the service gives it.
+template <class F>
+void eachSecret(const clients::models::Secrets20221201OpenAppSecretsResponse& opened, F&& f) {
+  if (!opened.Secrets) return;
+  for (const auto& secret : *opened.Secrets) {
+    if (!secret) continue;
+    // A secret without a version record has no value to give.
+    f(std::string_view(secret->Name), secret->Version ? std::string_view(secret->Version->Value) : std::string_view());
+  }
+}
 
 // The variables of the opened secrets, in the service's order, repeated names included.
 std::vector<SecretVariable> secretVariables(const clients::models::Secrets20221201OpenAppSecretsResponse& opened);
