@@ -71,10 +71,49 @@ class ResultTable {
   }
   // Makes room for that many more rows.
   void Reserve(std::size_t rows) { table_.Reserve(rows); }
-  // Writes the header and the rows to standard output at once.
+  // Writes the header and the rows added to standard output.
   void Print() const;
 
+  // Writes the header and a row for each item to standard output as it goes, keeping no cells:
+  // rowOf(item, add) calls add with the item's values as AddRow takes them, for every item
+  // twice, first to fit the columns to it, then to write its row. For a table no rows were
+  // added to.
+  template <class Items, class RowOf>
+  void PrintRows(const Items& items, RowOf&& rowOf) const {
+    platform::term::TableLayout layout = table_.Layout();
+    for (const auto& item : items) rowOf(item, [&layout](const auto&... values) { fitRow(layout, values...); });
+    platform::term::TableWriter writer(layout, screen_.ui.OutputWriter());
+    for (const auto& item : items) rowOf(item, [&writer](const auto&... values) { writeRow(writer, values...); });
+    writer.Finish();
+  }
+
  private:
+  // Where a value that is not a text already has its text written.
+  struct Room {
+    char text[platform::openapi::kDateTimeTextMax];
+  };
+  static platform::term::TableCell cellOf(std::string_view text, Room&) { return platform::term::MeasureCell(text); }
+  static platform::term::TableCell cellOf(const platform::openapi::DateTime& time, Room& room);
+
+  static std::size_t widthOf(std::string_view text) { return platform::term::MeasureCell(text).width; }
+  // The text is ASCII on one line: its width is its size.
+  static std::size_t widthOf(const platform::openapi::DateTime& time) {
+    return platform::openapi::DateTimeTextSize(time);
+  }
+
+  template <class... Values>
+  static void fitRow(platform::term::TableLayout& layout, const Values&... values) {
+    std::size_t column = 0;
+    (layout.Fit(column++, widthOf(values)), ...);
+  }
+  template <class... Values>
+  static void writeRow(platform::term::TableWriter& writer, const Values&... values) {
+    Room rooms[sizeof...(Values)];
+    std::size_t column = 0;
+    const platform::term::TableCell cells[] = {cellOf(values, rooms[column++])...};
+    writer.Row(cells);
+  }
+
   void cell(std::string_view text) { table_.AddCell(text); }
   void cell(const platform::openapi::DateTime& time);
 

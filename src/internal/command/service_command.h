@@ -118,6 +118,12 @@ const T& orEmpty(const std::shared_ptr<T>& p) {
   static const T empty{};
   return p ? *p : empty;
 }
+// The items of a list, or none: answers may lack their lists.
+template <class T>
+const std::vector<T>& orEmpty(const std::optional<std::vector<T>>& list) {
+  static const std::vector<T> empty;
+  return list ? *list : empty;
+}
 
 // A result record: the decoded answer and the screen of the command that made it.
 template <class P>
