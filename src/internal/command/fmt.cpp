@@ -65,7 +65,7 @@ void ResultTable::cell(const platform::openapi::DateTime& time) {
   table_.AddCellWith([&time](std::string& out) { platform::openapi::AppendDateTime(out, time); });
 }
 
-platform::term::TableCell ResultTable::cellOf(const platform::openapi::DateTime& time, Room& room) {
+platform::term::TableCell ResultTable::cellOf(const platform::openapi::DateTime& time, bool, Room& room) {
   // The text is ASCII on one line: its width is its length.
   const std::string_view text(room.text, platform::openapi::WriteDateTime(room.text, time));
   return {.text = text, .width = text.size()};

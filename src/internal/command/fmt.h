@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "internal/clients/tamber_secrets/client/secret_service/status_answer.h"
 #include "platform/error.h"
@@ -83,7 +84,11 @@ class ResultTable {
     platform::term::TableLayout layout = table_.Layout();
     for (const auto& item : items) rowOf(item, [&layout](const auto&... values) { fitRow(layout, values...); });
     platform::term::TableWriter writer(layout, screen_.ui.OutputWriter());
-    for (const auto& item : items) rowOf(item, [&writer](const auto&... values) { writeRow(writer, values...); });
+    for (const auto& item : items) {
+      rowOf(item, [&writer, &layout](const auto&... values) {
+        writeRow(writer, layout, std::index_sequence_for<decltype(values)...>{}, values...);
+      });
+    }
     writer.Finish();
   }
 
@@ -92,25 +97,29 @@ class ResultTable {
   struct Room {
     char text[platform::openapi::kDateTimeTextMax];
   };
-  static platform::term::TableCell cellOf(std::string_view text, Room&) { return platform::term::MeasureCell(text); }
-  static platform::term::TableCell cellOf(const platform::openapi::DateTime& time, Room& room);
 
-  static std::size_t widthOf(std::string_view text) { return platform::term::MeasureCell(text).width; }
-  // The text is ASCII on one line: its width is its size.
-  static std::size_t widthOf(const platform::openapi::DateTime& time) {
-    return platform::openapi::DateTimeTextSize(time);
+  static void fit(platform::term::TableLayout& layout, std::size_t column, std::string_view text) {
+    layout.Fit(column, platform::term::MeasureCell(text));
   }
-
+  static void fit(platform::term::TableLayout& layout, std::size_t column, const platform::openapi::DateTime& time) {
+    layout.FitAscii(column, platform::openapi::DateTimeTextSize(time));
+  }
   template <class... Values>
   static void fitRow(platform::term::TableLayout& layout, const Values&... values) {
     std::size_t column = 0;
-    (layout.Fit(column++, widthOf(values)), ...);
+    (fit(layout, column++, values), ...);
   }
-  template <class... Values>
-  static void writeRow(platform::term::TableWriter& writer, const Values&... values) {
+
+  // A text in a column of ASCII lines alone is not measured again.
+  static platform::term::TableCell cellOf(std::string_view text, bool ascii, Room&) {
+    return ascii ? platform::term::TableCell{.text = text, .width = text.size()} : platform::term::MeasureCell(text);
+  }
+  static platform::term::TableCell cellOf(const platform::openapi::DateTime& time, bool ascii, Room& room);
+  template <std::size_t... Columns, class... Values>
+  static void writeRow(platform::term::TableWriter& writer, const platform::term::TableLayout& layout,
+                       std::index_sequence<Columns...>, const Values&... values) {
     Room rooms[sizeof...(Values)];
-    std::size_t column = 0;
-    const platform::term::TableCell cells[] = {cellOf(values, rooms[column++])...};
+    const platform::term::TableCell cells[] = {cellOf(values, layout.AllAscii(Columns), rooms[Columns])...};
     writer.Row(cells);
   }
 

@@ -115,8 +115,9 @@ P inApp(const Service& service) {
 // The record p points to, or an empty one: answers may lack the records they refer to.
 template <class T>
 const T& orEmpty(const std::shared_ptr<T>& p) {
+  if (p) return *p;
   static const T empty{};
-  return p ? *p : empty;
+  return empty;
 }
 // The items of a list, or none: answers may lack their lists.
 template <class T>

@@ -105,9 +105,10 @@ TableCell MeasureCell(std::string_view text) {
 }
 
 TableLayout::TableLayout(std::initializer_list<std::string_view> headers, TableStyle style)
-    : headers_(headers.begin(), headers.end()), style_(style) {
+    : headers_(headers.begin(), headers.end()), style_(style), ascii_(headers.size(), true) {
   widths_.reserve(headers_.size());
   for (const std::string& header : headers_) widths_.push_back(MeasureCell(header).width);
+  for (std::size_t width : widths_) widthsTotal_ += width;
 }
 
 void TableLayout::AppendHeader(std::string& out) const {
@@ -121,33 +122,38 @@ void TableLayout::AppendRow(std::string& out, std::span<const TableCell> cells) 
   appendRow(out, cells, style_.firstColumn, Span::FirstCell);
 }
 
-std::size_t TableLayout::LineSize() const {
+std::size_t TableLayout::OneLineSize(std::span<const TableCell> cells) const {
+  return oneLineSize(cells, style_.firstColumn);
+}
+
+void TableLayout::WriteOneLine(char* room, std::size_t size, std::span<const TableCell> cells) const {
+  writeOneLine(room, size, cells, style_.firstColumn, Span::FirstCell);
+}
+
+std::size_t TableLayout::BlankLineSize() const {
   std::size_t size = 1 + std::max(style_.header.size(), style_.firstColumn.size()) + sgr::kReset.size();
   for (std::size_t width : widths_) size += width + 2;
   return size;
 }
 
-void TableLayout::appendRow(std::string& out, std::span<const TableCell> cells, std::string_view style,
-                            Span span) const {
-  const std::size_t columns = widths_.size();
-  if (columns == 0) return;
-  cells = cells.first(std::min(cells.size(), columns));
-  const bool styled = !style.empty();
-  std::size_t size = 1 + (styled ? style.size() + sgr::kReset.size() : 0);
-  for (std::size_t width : widths_) size += width + 2;
-  for (const TableCell& cell : cells) {
-    if (cell.multiLine) {
-      appendLines(out, cells, style, span);
-      return;
-    }
+std::size_t TableLayout::oneLineSize(std::span<const TableCell> cells, std::string_view style) const {
+  if (widths_.empty()) return 0;
+  std::size_t size = 1 + widthsTotal_ + 2 * widths_.size() + (style.empty() ? 0 : style.size() + sgr::kReset.size());
+  for (const TableCell& cell : cells.first(std::min(cells.size(), widths_.size()))) {
+    if (cell.multiLine) return 0;
     size += cell.text.size() - cell.width;
   }
-  // One printed line: its size is known, so its room is made at once, filled with the padding,
-  // and the texts are written over it.
-  const std::size_t at = out.size();
-  out.resize(at + size, ' ');
-  char* w = out.data() + at;
-  if (styled) w = put(w, style);
+  return size;
+}
+
+void TableLayout::writeOneLine(char* room, std::size_t size, std::span<const TableCell> cells, std::string_view style,
+                               Span span) const {
+  // The room filled with the padding first, the texts written over it.
+  std::memset(room, ' ', size);
+  const std::size_t columns = widths_.size();
+  cells = cells.first(std::min(cells.size(), columns));
+  const bool styled = !style.empty();
+  char* w = styled ? put(room, style) : room;
   for (std::size_t column = 0; column < columns; ++column) {
     std::size_t width = 0;
     if (column < cells.size()) {
@@ -159,6 +165,19 @@ void TableLayout::appendRow(std::string& out, std::span<const TableCell> cells, 
   }
   *w++ = '\n';
   if (styled && span == Span::WholeLine) put(w, sgr::kReset);
+}
+
+void TableLayout::appendRow(std::string& out, std::span<const TableCell> cells, std::string_view style,
+                            Span span) const {
+  if (widths_.empty()) return;
+  const std::size_t size = oneLineSize(cells, style);
+  if (size == 0) {
+    appendLines(out, cells.first(std::min(cells.size(), widths_.size())), style, span);
+    return;
+  }
+  const std::size_t at = out.size();
+  out.resize(at + size);
+  writeOneLine(out.data() + at, size, cells, style, span);
 }
 
 void TableLayout::appendLines(std::string& out, std::span<const TableCell> cells, std::string_view style,
@@ -187,22 +206,51 @@ void TableLayout::appendLines(std::string& out, std::span<const TableCell> cells
   }
 }
 
-TableWriter::TableWriter(const TableLayout& layout, std::ostream& out) : layout_(layout), out_(out) {
-  piece_.reserve(kPiece + layout.LineSize());
-  layout_.AppendHeader(piece_);
+TableWriter::TableWriter(const TableLayout& layout, std::ostream& out)
+    : layout_(layout), out_(out), piece_(std::make_unique_for_overwrite<char[]>(kPiece)) {
+  std::string header;
+  layout_.AppendHeader(header);
+  write(header);
 }
 
 void TableWriter::Row(std::span<const TableCell> cells) {
-  layout_.AppendRow(piece_, cells);
-  if (piece_.size() < kPiece) return;
-  out_.write(piece_.data(), static_cast<std::streamsize>(piece_.size()));
-  piece_.clear();
+  const std::size_t size = layout_.OneLineSize(cells);
+  if (size == 0 || size > kPiece) {
+    writeApart(cells);
+    return;
+  }
+  if (used_ + size > kPiece) flush();
+  layout_.WriteOneLine(piece_.get() + used_, size, cells);
+  used_ += size;
+}
+
+// Several lines, or one longer than a piece: made apart. Kept out of Row, the way of almost
+// every row.
+[[gnu::noinline]] void TableWriter::writeApart(std::span<const TableCell> cells) {
+  std::string lines;
+  layout_.AppendRow(lines, cells);
+  write(lines);
 }
 
 void TableWriter::Finish() {
-  out_.write(piece_.data(), static_cast<std::streamsize>(piece_.size()));
-  piece_.clear();
+  flush();
   out_.flush();
+}
+
+void TableWriter::write(std::string_view text) {
+  if (used_ + text.size() > kPiece) flush();
+  if (text.size() > kPiece) {
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return;
+  }
+  std::memcpy(piece_.get() + used_, text.data(), text.size());
+  used_ += text.size();
+}
+
+void TableWriter::flush() {
+  if (used_ == 0) return;
+  out_.write(piece_.get(), static_cast<std::streamsize>(used_));
+  used_ = 0;
 }
 
 Table::Table(std::initializer_list<std::string_view> headers, TableStyle style) : layout_(headers, style) {}
@@ -217,7 +265,7 @@ void Table::finishCell(std::size_t begin) {
   const std::size_t columns = layout_.Columns();
   if (columns == 0) return;
   const TableCell measured = MeasureCell(std::string_view(text_).substr(begin));
-  layout_.Fit(column_, measured.width);
+  layout_.Fit(column_, measured);
   cells_.push_back(Cell{
       .size = measured.text.size(),
       .width = static_cast<std::uint32_t>(std::min<std::size_t>(measured.width, std::numeric_limits<std::uint32_t>::max())),
@@ -254,7 +302,7 @@ std::string Table::Render() const {
   // Room for every row written once, as one-line rows are.
   std::size_t beyondWidth = 0;
   for (const Cell& cell : cells_) beyondWidth += cell.size - cell.width;
-  out.reserve(out.size() + layout_.LineSize() * Rows() + beyondWidth);
+  out.reserve(out.size() + layout_.BlankLineSize() * Rows() + beyondWidth);
   eachRow([&out, this](std::span<const TableCell> cells) { layout_.AppendRow(out, cells); });
   return out;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,30 +42,50 @@ class TableLayout {
   TableLayout(std::initializer_list<std::string_view> headers, TableStyle style = {});
 
   std::size_t Columns() const { return widths_.size(); }
-  // Widens a column to hold a cell that wide.
-  void Fit(std::size_t column, std::size_t width) {
-    if (width > widths_[column]) widths_[column] = width;
+  // Widens a column to hold a cell.
+  void Fit(std::size_t column, const TableCell& cell) {
+    FitAscii(column, cell.width);
+    if (cell.multiLine || cell.width != cell.text.size()) ascii_[column] = false;
   }
+  // Widens a column to hold a cell of one line of ASCII that wide.
+  void FitAscii(std::size_t column, std::size_t width) {
+    if (width <= widths_[column]) return;
+    widthsTotal_ += width - widths_[column];
+    widths_[column] = width;
+  }
+  // Whether every cell fitted to a column was one line of ASCII, so that each one's width is
+  // its size and needs no measuring again.
+  bool AllAscii(std::size_t column) const { return ascii_[column]; }
 
   // Appends the header line.
   void AppendHeader(std::string& out) const;
   // Appends a row's printed lines; cells missing at its end are empty.
   void AppendRow(std::string& out, std::span<const TableCell> cells) const;
+  // The size of a row printed on one line, its sequences included; 0 when one of its cells
+  // holds a line end.
+  std::size_t OneLineSize(std::span<const TableCell> cells) const;
+  // Writes a row that takes one line into room of the size OneLineSize gave for it.
+  void WriteOneLine(char* room, std::size_t size, std::span<const TableCell> cells) const;
   // The size of a printed line of empty cells, its sequences included: a one-line row takes
   // that and its cells' bytes beyond their widths.
-  std::size_t LineSize() const;
+  std::size_t BlankLineSize() const;
 
  private:
   // Where a line's style sequence goes: around the whole line (the header) or around its first
   // cell (the rows).
   enum class Span { WholeLine, FirstCell };
 
+  std::size_t oneLineSize(std::span<const TableCell> cells, std::string_view style) const;
+  void writeOneLine(char* room, std::size_t size, std::span<const TableCell> cells, std::string_view style,
+                    Span span) const;
   void appendRow(std::string& out, std::span<const TableCell> cells, std::string_view style, Span span) const;
   void appendLines(std::string& out, std::span<const TableCell> cells, std::string_view style, Span span) const;
 
   std::vector<std::string> headers_;
   TableStyle style_;
   std::vector<std::size_t> widths_;
+  std::size_t widthsTotal_ = 0;
+  std::vector<bool> ascii_;
 };
 
 // Writes a table to a stream as its rows come, in pieces of bounded size: the header when
@@ -80,9 +101,14 @@ class TableWriter {
   // Large enough that a piece costs little to hand over, small enough to stay in the cache.
   static constexpr std::size_t kPiece = 64 * 1024;
 
+  void writeApart(std::span<const TableCell> cells);
+  void write(std::string_view text);
+  void flush();
+
   const TableLayout& layout_;
   std::ostream& out_;
-  std::string piece_;
+  std::unique_ptr<char[]> piece_;
+  std::size_t used_ = 0;
 };
 
 // A text table that keeps its cells until it is written out, laid out as TableLayout says.
