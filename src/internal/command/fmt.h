@@ -70,8 +70,6 @@ class ResultTable {
   void AddRow(const Values&... values) {
     (cell(values), ...);
   }
-  // Makes room for that many more rows.
-  void Reserve(std::size_t rows) { table_.Reserve(rows); }
   // Writes the header and the rows added to standard output.
   void Print() const;
 

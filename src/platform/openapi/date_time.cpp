@@ -43,7 +43,8 @@ struct Date {
 // and 32 bits wide, which makes its divisions cheap multiplications.
 Date civilFromDays(std::int64_t z) {
   z += 719468;
-  const std::int64_t era = z >= 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(z) / 146097) : floorDiv(z, 146097);
+  const std::int64_t era =
+      z >= 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(z) / 146097) : floorDiv(z, 146097);
   const auto doe = static_cast<std::uint32_t>(z - era * 146097);
   const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
   const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
@@ -251,7 +252,8 @@ UsualDate usualDateFromDays(std::int32_t days) {
 char* writeUsual(char* out, std::uint64_t sinceYear1, std::uint32_t nanos) {
   const std::uint64_t days = sinceYear1 / kSecondsPerDay;
   const auto rest = static_cast<std::uint32_t>(sinceYear1 - days * kSecondsPerDay);
-  const UsualDate date = usualDateFromDays(static_cast<std::int32_t>(static_cast<std::int64_t>(days) - kDaysToUnixEpoch));
+  const UsualDate date =
+      usualDateFromDays(static_cast<std::int32_t>(static_cast<std::int64_t>(days) - kDaysToUnixEpoch));
   const std::uint32_t year = date.year;
   const std::uint32_t minutes = rest / 60;
   const std::uint32_t millis = nanos / 1'000'000;

@@ -268,7 +268,8 @@ void Table::finishCell(std::size_t begin) {
   layout_.Fit(column_, measured);
   cells_.push_back(Cell{
       .size = measured.text.size(),
-      .width = static_cast<std::uint32_t>(std::min<std::size_t>(measured.width, std::numeric_limits<std::uint32_t>::max())),
+      .width =
+          static_cast<std::uint32_t>(std::min<std::size_t>(measured.width, std::numeric_limits<std::uint32_t>::max())),
       .multiLine = measured.multiLine,
   });
   column_ = column_ + 1 == columns ? 0 : column_ + 1;
@@ -288,8 +289,8 @@ void Table::eachRow(Row&& row) const {
     const std::size_t count = std::min(columns, cells_.size() - first);
     for (std::size_t i = 0; i < count; ++i) {
       const Cell& cell = cells_[first + i];
-      cells[i] = {.text = std::string_view(text_.data() + offset, cell.size), .width = cell.width,
-                  .multiLine = cell.multiLine};
+      cells[i] = {
+          .text = std::string_view(text_.data() + offset, cell.size), .width = cell.width, .multiLine = cell.multiLine};
       offset += cell.size;
     }
     row(std::span<const TableCell>(cells.data(), count));

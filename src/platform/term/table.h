@@ -127,9 +127,6 @@ class Table {
     finishCell(begin);
   }
 
-  // Makes room for that many more rows, so that a large table's cells are not moved as it grows.
-  void Reserve(std::size_t rows) { cells_.reserve(cells_.size() + rows * layout_.Columns()); }
-
   // The columns as wide as the cells added so far need.
   const TableLayout& Layout() const { return layout_; }
 
