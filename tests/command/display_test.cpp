@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "internal/command/fmt.h"
 #include "internal/command/service_command.h"
@@ -57,6 +59,44 @@ TEST(DisplayOutput, EncodingFailureIsReportedWithStatusOne) {
   platform::term::Ui ui(out, in);
   EXPECT_EQ(displayOutput("json", FakeResult(ui, platform::NewError("bad value"))), 1);
   EXPECT_EQ(out.str(), "Error marshaling to JSON: bad value\n");
+}
+
+// A list printed row by row, its columns fitted to the records first, is the table the same
+// rows make when kept: a column measured once while it holds ASCII lines alone, and measured
+// cell by cell once a later value is not (wider in bytes than in code points, several lines).
+TEST(ResultTable, RowsPrintedAsTheyComeAreTheKeptTable) {
+  struct Row {
+    std::string name;
+    std::string description;
+    platform::openapi::DateTime created;
+  };
+  using platform::openapi::DateTime;
+  const std::vector<std::vector<Row>> lists = {
+      {},
+      {{"web", "plain", DateTime::FromUnix(1682936430, 123'000'000)}},
+      {{"web", "plain", DateTime::FromUnix(1682936430)},
+       {"api", "two\nlines, the second wider", DateTime{}},
+       {"日本", "désc", DateTime::FromUnix(1682936430, 0, 2 * 3600)},
+       {"", "", DateTime::FromUnix(253402300800)}},
+  };
+  for (const auto colours : {platform::term::Colours::Off, platform::term::Colours::On}) {
+    for (const auto& rows : lists) {
+      std::istringstream in;
+      std::ostringstream kept;
+      platform::term::Ui keptUi(kept, in);
+      const Screen keptScreen{keptUi, colours};
+      ResultTable table = newTable(TableType::App, keptScreen);
+      for (const Row& r : rows) table.AddRow(r.name, r.description, r.created);
+      table.Print();
+      std::ostringstream streamed;
+      platform::term::Ui streamedUi(streamed, in);
+      const Screen streamedScreen{streamedUi, colours};
+      newTable(TableType::App, streamedScreen).PrintRows(rows, [](const Row& r, auto&& add) {
+        add(r.name, r.description, r.created);
+      });
+      EXPECT_EQ(streamed.str(), kept.str()) << rows.size() << " rows";
+    }
+  }
 }
 
 TEST(SplitNameVal, NameBeforeTheFirstEqualsSign) {

@@ -1,6 +1,10 @@
 #include "platform/openapi/date_time.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace platform::openapi {
 namespace {
@@ -148,6 +152,39 @@ TEST(DateTime, UsualFormAgreesWithTheCalendar) {
   }
   EXPECT_EQ(ParseDateTime("2023-05-01T12:20:30+02:00")->UnixSeconds(),
             ParseUsualDateTime("2023-05-01T10:20:30Z")->UnixSeconds());
+}
+
+// UTC values of years 1 to 9999 are written by a calendar of their own: it must give the dates
+// the calendar fields give, on leap days and at century and era ends too, and every size must
+// be the size of the text.
+TEST(DateTime, WrittenDatesAgreeWithTheCalendarFields) {
+  const auto written = [](const DateTime& t) {
+    const CivilTime c = t.Civil();
+    return fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}.{:03d}Z", c.year, c.month, c.day, c.hour, c.minute,
+                       c.second, c.nanos / 1'000'000);
+  };
+  constexpr std::int64_t kDay = 86400;
+  constexpr std::int64_t kFirst = -62135596800;  // 0001-01-01T00:00:00Z
+  constexpr std::int64_t kEnd = 253402300800;    // 10000-01-01T00:00:00Z
+  std::vector<std::int64_t> days;
+  for (std::int64_t s = kFirst; s < kEnd; s += 31 * kDay) days.push_back(s);
+  for (int year : {1, 4, 100, 400, 1600, 1900, 1969, 1970, 2000, 2024, 2100, 9999}) {
+    const std::int64_t start = DateTime::FromCivil({.year = year, .month = 1, .day = 1}).UnixSeconds();
+    for (std::int64_t d = -1; d < 367; ++d) days.push_back(start + d * kDay);
+  }
+  for (std::int64_t start : days) {
+    if (start < kFirst || start >= kEnd) continue;
+    for (std::int64_t within : {std::int64_t{0}, std::int64_t{kDay - 1}}) {
+      const DateTime t = DateTime::FromUnix(start + within, 987'654'321);
+      const std::string text = FormatDateTime(t);
+      ASSERT_EQ(text, written(t));
+      ASSERT_EQ(DateTimeTextSize(t), text.size()) << text;
+    }
+  }
+  for (const DateTime& t : {DateTime::FromUnix(kFirst - 1), DateTime::FromUnix(kEnd), DateTime::FromUnix(0, 0, 3600),
+                            DateTime::FromUnix(0, 0, -99 * 3600), DateTime::FromUnix(kEnd * 4)}) {
+    EXPECT_EQ(DateTimeTextSize(t), FormatDateTime(t).size()) << FormatDateTime(t);
+  }
 }
 
 }  // namespace

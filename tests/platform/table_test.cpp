@@ -4,6 +4,7 @@
 #include "platform/term/terminal.h"
 
 #include <sstream>
+#include <string>
 
 namespace platform::term {
 namespace {
@@ -49,6 +50,30 @@ TEST(Table, CellsWrittenInPlaceAndPartRowsCompleted) {
   t.AddCellWith([](std::string& out) { out += "made"; });
   EXPECT_EQ(t.Rows(), 1u);
   EXPECT_EQ(t.Render(), "A     B  C  \nmade        \n");
+}
+
+// Written to a stream, a table goes out in pieces as its rows come: across piece ends, with
+// rows of several lines, and with rows longer than a piece, the text is what Render gives.
+TEST(Table, WrittenInPiecesAsRendered) {
+  for (const TableStyle style :
+       {TableStyle{}, TableStyle{.header = sgr::kGreenUnderlined, .firstColumn = sgr::kYellow}}) {
+    Table many({"Name", "Value"}, style);
+    for (int i = 0; i < 5000; ++i) {
+      many.AddCell("name-" + std::to_string(i));
+      many.AddCell(i % 1000 == 999 ? "two\nlines" : "välue");
+    }
+    many.AddCell("last, part of a row");
+    Table wide({"Name", "Value"}, style);
+    for (const std::string_view cell : {"short", "x", "long", "", "multi\nline", "y"}) wide.AddCell(cell);
+    wide.AddCell(std::string(100'000, 'x'));
+    for (Table* t : {&many, &wide}) {
+      std::ostringstream out;
+      t->Write(out);
+      const std::string rendered = t->Render();
+      ASSERT_GT(rendered.size(), 150'000u);
+      EXPECT_TRUE(out.str() == rendered);
+    }
+  }
 }
 
 TEST(Colours, OnlyForATerminalWithoutNoColorOrDumbTerm) {

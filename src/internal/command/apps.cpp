@@ -17,12 +17,10 @@ class appListResp final : public Resp<std::shared_ptr<models::Secrets20221201Lis
       ui.ui.Warn("No apps were found. Try running `qel apps create` to create a new application");
       return;
     }
-    ResultTable t = newTable(TableType::App, ui);
-    for (const auto& item : *payload->Apps) {
+    newTable(TableType::App, ui).PrintRows(*payload->Apps, [](const auto& item, auto&& add) {
       const models::Secrets20221201App& app = orEmpty(item);
-      t.AddRow(app.Name, app.Description, app.CreatedAt);
-    }
-    t.Print();
+      add(app.Name, app.Description, app.CreatedAt);
+    });
   }
 };
 

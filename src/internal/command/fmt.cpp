@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <ostream>
-
 #include "platform/strings.h"
 
 namespace qel::command {
@@ -67,12 +65,13 @@ void ResultTable::cell(const platform::openapi::DateTime& time) {
   table_.AddCellWith([&time](std::string& out) { platform::openapi::AppendDateTime(out, time); });
 }
 
-void ResultTable::Print() const {
-  const std::string text = table_.Render();
-  std::ostream& out = screen_.ui.OutputWriter();
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.flush();
+platform::term::TableCell ResultTable::cellOf(const platform::openapi::DateTime& time, bool, Room& room) {
+  // The text is ASCII on one line: its width is its length.
+  const std::string_view text(room.text, platform::openapi::WriteDateTime(room.text, time));
+  return {.text = text, .width = text.size()};
 }
+
+void ResultTable::Print() const { table_.Write(screen_.ui.OutputWriter()); }
 
 ResultTable newTable(TableType tableType, const Screen& screen) { return ResultTable(tableType, screen); }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "internal/clients/tamber_secrets/client/secret_service/status_answer.h"
 #include "platform/error.h"
@@ -69,12 +70,57 @@ class ResultTable {
   void AddRow(const Values&... values) {
     (cell(values), ...);
   }
-  // Makes room for that many more rows.
-  void Reserve(std::size_t rows) { table_.Reserve(rows); }
-  // Writes the header and the rows to standard output at once.
+  // Writes the header and the rows added to standard output.
   void Print() const;
 
+  // Writes the header and a row for each item to standard output as it goes, keeping no cells:
+  // rowOf(item, add) calls add with the item's values as AddRow takes them, for every item
+  // twice, first to fit the columns to it, then to write its row. For a table no rows were
+  // added to.
+  template <class Items, class RowOf>
+  void PrintRows(const Items& items, RowOf&& rowOf) const {
+    platform::term::TableLayout layout = table_.Layout();
+    for (const auto& item : items) rowOf(item, [&layout](const auto&... values) { fitRow(layout, values...); });
+    platform::term::TableWriter writer(layout, screen_.ui.OutputWriter());
+    for (const auto& item : items) {
+      rowOf(item, [&writer, &layout](const auto&... values) {
+        writeRow(writer, layout, std::index_sequence_for<decltype(values)...>{}, values...);
+      });
+    }
+    writer.Finish();
+  }
+
  private:
+  // Where a value that is not a text already has its text written.
+  struct Room {
+    char text[platform::openapi::kDateTimeTextMax];
+  };
+
+  static void fit(platform::term::TableLayout& layout, std::size_t column, std::string_view text) {
+    layout.Fit(column, platform::term::MeasureCell(text));
+  }
+  static void fit(platform::term::TableLayout& layout, std::size_t column, const platform::openapi::DateTime& time) {
+    layout.FitAscii(column, platform::openapi::DateTimeTextSize(time));
+  }
+  template <class... Values>
+  static void fitRow(platform::term::TableLayout& layout, const Values&... values) {
+    std::size_t column = 0;
+    (fit(layout, column++, values), ...);
+  }
+
+  // A text in a column of ASCII lines alone is not measured again.
+  static platform::term::TableCell cellOf(std::string_view text, bool ascii, Room&) {
+    return ascii ? platform::term::TableCell{.text = text, .width = text.size()} : platform::term::MeasureCell(text);
+  }
+  static platform::term::TableCell cellOf(const platform::openapi::DateTime& time, bool ascii, Room& room);
+  template <std::size_t... Columns, class... Values>
+  static void writeRow(platform::term::TableWriter& writer, const platform::term::TableLayout& layout,
+                       std::index_sequence<Columns...>, const Values&... values) {
+    Room rooms[sizeof...(Values)];
+    const platform::term::TableCell cells[] = {cellOf(values, layout.AllAscii(Columns), rooms[Columns])...};
+    writer.Row(cells);
+  }
+
   void cell(std::string_view text) { table_.AddCell(text); }
   void cell(const platform::openapi::DateTime& time);
 

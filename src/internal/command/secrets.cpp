@@ -23,15 +23,10 @@ class secretsListResp final : public Resp<std::shared_ptr<models::Secrets2022120
   using Resp::Resp;
   platform::Error Payload(platform::json::Writer& w) const override { return encode(w, payload->Secrets); }
   void Print() const override {
-    ResultTable t = newTable(TableType::Secret, ui);
-    if (payload->Secrets) {
-      t.Reserve(payload->Secrets->size());
-      for (const auto& item : *payload->Secrets) {
-        const models::Secrets20221201Secret& secret = orEmpty(item);
-        t.AddRow(secret.Name, secret.LatestVersion, secret.CreatedAt);
-      }
-    }
-    t.Print();
+    newTable(TableType::Secret, ui).PrintRows(orEmpty(payload->Secrets), [](const auto& item, auto&& add) {
+      const models::Secrets20221201Secret& secret = orEmpty(item);
+      add(secret.Name, secret.LatestVersion, secret.CreatedAt);
+    });
   }
 };
 

@@ -1,5 +1,6 @@
 // secrets versions: the versions of a secret.
 #include <algorithm>
+#include <span>
 
 #include "internal/command/errors.h"
 #include "internal/command/service_command.h"
@@ -18,16 +19,12 @@ class secretsVersionListResp final
   // The whole list; only the table is cut to displayVersions.
   platform::Error Payload(platform::json::Writer& w) const override { return encode(w, payload->Versions); }
   void Print() const override {
-    ResultTable t = newTable(TableType::Version, ui);
-    if (payload->Versions) {
-      const auto& versions = *payload->Versions;
-      const std::size_t count = std::min(versions.size(), displayVersions);
-      for (std::size_t i = 0; i < count; ++i) {
-        const models::Secrets20221201SecretVersion& version = orEmpty(versions[i]);
-        t.AddRow(version.Version, version.CreatedAt, orEmpty(version.CreatedBy).Name);
-      }
-    }
-    t.Print();
+    const std::span versions(orEmpty(payload->Versions));
+    const auto shown = versions.first(std::min(versions.size(), displayVersions));
+    newTable(TableType::Version, ui).PrintRows(shown, [](const auto& item, auto&& add) {
+      const models::Secrets20221201SecretVersion& version = orEmpty(item);
+      add(version.Version, version.CreatedAt, orEmpty(version.CreatedBy).Name);
+    });
   }
 };
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -115,8 +116,15 @@ P inApp(const Service& service) {
 // The record p points to, or an empty one: answers may lack the records they refer to.
 template <class T>
 const T& orEmpty(const std::shared_ptr<T>& p) {
+  if (p) return *p;
   static const T empty{};
-  return p ? *p : empty;
+  return empty;
+}
+// The items of a list, or none: answers may lack their lists.
+template <class T>
+const std::vector<T>& orEmpty(const std::optional<std::vector<T>>& list) {
+  static const std::vector<T> empty;
+  return list ? *list : empty;
 }
 
 // A result record: the decoded answer and the screen of the command that made it.

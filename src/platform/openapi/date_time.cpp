@@ -39,13 +39,16 @@ struct Date {
   int day;
 };
 
+// Inside an era every quantity is small and not negative, so the arithmetic there is unsigned
+// and 32 bits wide, which makes its divisions cheap multiplications.
 Date civilFromDays(std::int64_t z) {
   z += 719468;
-  const std::int64_t era = floorDiv(z, 146097);
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t era =
+      z >= 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(z) / 146097) : floorDiv(z, 146097);
+  const auto doe = static_cast<std::uint32_t>(z - era * 146097);
+  const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::uint32_t mp = (5 * doy + 2) / 153;
   const auto day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
   const auto month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
@@ -160,10 +163,13 @@ DateTime DateTime::FromCivil(const CivilTime& c) {
 std::int64_t DateTime::UnixSeconds() const { return seconds_ - kDaysToUnixEpoch * kSecondsPerDay; }
 
 CivilTime DateTime::Civil() const {
-  std::int64_t local = UnixSeconds() + offset_;
-  std::int64_t days = floorDiv(local, kSecondsPerDay);
-  std::int64_t rest = local - days * kSecondsPerDay;
-  Date date = civilFromDays(days);
+  // Seconds since 0001-01-01 in the value's own offset: from year 1 on not negative, where
+  // unsigned division is cheaper.
+  const std::int64_t local = seconds_ + offset_;
+  const std::int64_t days = local >= 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(local) / kSecondsPerDay)
+                                       : floorDiv(local, kSecondsPerDay);
+  const auto rest = static_cast<std::uint32_t>(local - days * kSecondsPerDay);
+  const Date date = civilFromDays(days - kDaysToUnixEpoch);
   CivilTime c;
   c.year = static_cast<int>(date.year);
   c.month = date.month;
@@ -210,36 +216,121 @@ constexpr auto kDigitPairs = [] {
 // Writes value (0..99) as two digits at p.
 void putPair(char* p, int value) { std::memcpy(p, &kDigitPairs[2 * static_cast<std::size_t>(value)], 2); }
 
+// 0000-01-01T00:00:00Z and 10000-01-01T00:00:00Z: between them, in UTC, the text has its
+// fixed form.
+constexpr std::int64_t kUnixYear0 = -62167219200;
+constexpr std::int64_t kUnixYear10000 = 253402300800;
+
+// The date of a day counted from 1970-01-01 within about ±2.9 million years, by Neri and
+// Schneider's Euclidean affine functions: the same dates as civilFromDays in a third of the
+// instructions, for the dates a listing writes one of per row. The count is shifted by 82 eras
+// of 400 years so that all of the arithmetic is unsigned and 32 bits wide.
+struct UsualDate {
+  std::uint32_t year;
+  std::uint32_t month;
+  std::uint32_t day;
+};
+UsualDate usualDateFromDays(std::int32_t days) {
+  constexpr std::uint32_t kEras = 82;
+  constexpr std::uint32_t kShift = 719468 + 146097 * kEras;
+  const std::uint32_t n = static_cast<std::uint32_t>(days) + kShift;
+  const std::uint32_t n1 = 4 * n + 3;
+  const std::uint32_t century = n1 / 146097;
+  const std::uint32_t dayOfCentury = n1 % 146097 / 4;
+  const std::uint64_t p2 = std::uint64_t{2939745} * (4 * dayOfCentury + 3);
+  const auto yearOfCentury = static_cast<std::uint32_t>(p2 >> 32);
+  const std::uint32_t dayOfYear = static_cast<std::uint32_t>(p2) / 2939745 / 4;  // from March 1
+  const std::uint32_t n3 = 2141 * dayOfYear + 197913;
+  const std::uint32_t month = n3 >> 16;
+  const std::uint32_t day = (n3 & 0xffff) / 2141 + 1;
+  const bool january = dayOfYear >= 306;  // January or February, of the next year
+  return {100 * century + yearOfCentury - 400 * kEras + (january ? 1 : 0), january ? month - 12 : month, day};
+}
+
+// The fixed form of a UTC value from year 1 to 9999: a listing writes one of these per row, so
+// the fields are worked out here with unsigned arithmetic alone.
+char* writeUsual(char* out, std::uint64_t sinceYear1, std::uint32_t nanos) {
+  const std::uint64_t days = sinceYear1 / kSecondsPerDay;
+  const auto rest = static_cast<std::uint32_t>(sinceYear1 - days * kSecondsPerDay);
+  const UsualDate date =
+      usualDateFromDays(static_cast<std::int32_t>(static_cast<std::int64_t>(days) - kDaysToUnixEpoch));
+  const std::uint32_t year = date.year;
+  const std::uint32_t minutes = rest / 60;
+  const std::uint32_t millis = nanos / 1'000'000;
+  putPair(out, static_cast<int>(year / 100));
+  putPair(out + 2, static_cast<int>(year % 100));
+  out[4] = '-';
+  putPair(out + 5, static_cast<int>(date.month));
+  out[7] = '-';
+  putPair(out + 8, static_cast<int>(date.day));
+  out[10] = 'T';
+  putPair(out + 11, static_cast<int>(minutes / 60));
+  out[13] = ':';
+  putPair(out + 14, static_cast<int>(minutes % 60));
+  out[16] = ':';
+  putPair(out + 17, static_cast<int>(rest - minutes * 60));
+  out[19] = '.';
+  out[20] = static_cast<char>('0' + millis / 100);
+  putPair(out + 21, static_cast<int>(millis % 100));
+  out[23] = 'Z';
+  return out + 24;
+}
+
 }  // namespace
 
-void AppendDateTime(std::string& out, const DateTime& value) {
-  CivilTime c = value.Civil();
-  auto it = std::back_inserter(out);
+char* WriteDateTime(char* out, const DateTime& value) {
+  const std::int64_t seconds = value.UnixSeconds();
+  const std::int64_t sinceYear1 = seconds + kDaysToUnixEpoch * kSecondsPerDay;
+  if (value.OffsetSeconds() == 0 && sinceYear1 >= 0 && seconds < kUnixYear10000) {
+    return writeUsual(out, static_cast<std::uint64_t>(sinceYear1), static_cast<std::uint32_t>(value.Nanos()));
+  }
+  const CivilTime c = value.Civil();
+  char* const end = out + kDateTimeTextMax;
   if (c.year >= 0 && c.year <= 9999 && c.nanos >= 0 && c.nanos < 1'000'000'000) {
     // Digits at fixed places: a listing writes one of these per row, and the general
     // formatter costs several times the rest of the row.
-    char text[] = "0000-00-00T00:00:00.000";
     const int millis = c.nanos / 1'000'000;
-    putPair(text, c.year / 100);
-    putPair(text + 2, c.year % 100);
-    putPair(text + 5, c.month);
-    putPair(text + 8, c.day);
-    putPair(text + 11, c.hour);
-    putPair(text + 14, c.minute);
-    putPair(text + 17, c.second);
-    text[20] = static_cast<char>('0' + millis / 100);
-    putPair(text + 21, millis % 100);
-    out.append(text, sizeof text - 1);
+    putPair(out, c.year / 100);
+    putPair(out + 2, c.year % 100);
+    out[4] = '-';
+    putPair(out + 5, c.month);
+    out[7] = '-';
+    putPair(out + 8, c.day);
+    out[10] = 'T';
+    putPair(out + 11, c.hour);
+    out[13] = ':';
+    putPair(out + 14, c.minute);
+    out[16] = ':';
+    putPair(out + 17, c.second);
+    out[19] = '.';
+    out[20] = static_cast<char>('0' + millis / 100);
+    putPair(out + 21, millis % 100);
+    out += 23;
   } else {
-    fmt::format_to(it, "{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}.{:03d}", c.year, c.month, c.day, c.hour, c.minute,
-                   c.second, c.nanos / 1'000'000);
+    out = fmt::format_to_n(out, static_cast<std::size_t>(end - out), "{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}.{:03d}",
+                           c.year, c.month, c.day, c.hour, c.minute, c.second, c.nanos / 1'000'000)
+              .out;
   }
   if (c.offsetSeconds == 0) {
-    out += 'Z';
-    return;
+    *out++ = 'Z';
+    return out;
   }
-  int minutes = (c.offsetSeconds < 0 ? -c.offsetSeconds : c.offsetSeconds) / 60;
-  fmt::format_to(it, "{}{:02d}:{:02d}", c.offsetSeconds < 0 ? '-' : '+', minutes / 60, minutes % 60);
+  const int minutes = (c.offsetSeconds < 0 ? -c.offsetSeconds : c.offsetSeconds) / 60;
+  return fmt::format_to_n(out, static_cast<std::size_t>(end - out), "{}{:02d}:{:02d}", c.offsetSeconds < 0 ? '-' : '+',
+                          minutes / 60, minutes % 60)
+      .out;
+}
+
+std::size_t DateTimeTextSize(const DateTime& value) {
+  const std::int64_t seconds = value.UnixSeconds();
+  if (value.OffsetSeconds() == 0 && seconds >= kUnixYear0 && seconds < kUnixYear10000) return 24;
+  char text[kDateTimeTextMax];
+  return static_cast<std::size_t>(WriteDateTime(text, value) - text);
+}
+
+void AppendDateTime(std::string& out, const DateTime& value) {
+  char text[kDateTimeTextMax];
+  out.append(text, WriteDateTime(text, value));
 }
 
 std::string FormatDateTime(const DateTime& value) {

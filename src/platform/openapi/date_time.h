@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,6 +68,12 @@ std::optional<DateTime> ParseUsualDateTime(std::string_view text);
 // the offset is zero: 2023-05-01T10:20:30.000Z, 2023-05-01T12:20:30.000+02:00.
 std::string FormatDateTime(const DateTime& value);
 void AppendDateTime(std::string& out, const DateTime& value);
+// The most bytes that text takes, for the widest year and offset.
+inline constexpr std::size_t kDateTimeTextMax = 48;
+// Writes the same text at out, which has room for kDateTimeTextMax bytes; gives its end.
+char* WriteDateTime(char* out, const DateTime& value);
+// The size of that text, for the usual values without writing it.
+std::size_t DateTimeTextSize(const DateTime& value);
 
 // Whether text is a non-empty date-time that ParseDateTime accepts (the "date-time" format).
 bool IsDateTime(std::string_view text);

@@ -2,6 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iosfwd>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,13 +20,99 @@ struct TableStyle {
   std::string_view firstColumn;
 };
 
-// A text table: the header line, then the rows in the order they were added. Every column is
-// as wide as its widest text (header included) in code points, plus two spaces; every cell,
-// the last one of a line too, is left-aligned and filled with spaces to its column's width.
-// A value holding line ends is split into lines, so that its row takes as many printed lines as
-// its tallest value; the later lines hold each value's next line or nothing. Cell texts are
-// kept back to back in one buffer and measured as they are added, so that a large table costs
-// few allocations and is written in one pass into a text of its exact size.
+// A cell's text with its widest line in code points.
+struct TableCell {
+  std::string_view text;
+  std::size_t width = 0;
+  bool multiLine = false;
+};
+
+// Measures text as a cell.
+TableCell MeasureCell(std::string_view text);
+
+// How a table is laid out: the header line, then the rows. Every column is as wide as its
+// widest text (header included) in code points, plus two spaces; every cell, the last one of a
+// line too, is left-aligned and filled with spaces to its column's width. A value holding line
+// ends is split into lines, so that its row takes as many printed lines as its tallest value;
+// the later lines hold each value's next line or nothing. Table keeps its cells for this; a
+// caller that holds its rows itself fits the columns to every row first and then writes them
+// out one by one, keeping none.
+class TableLayout {
+ public:
+  TableLayout(std::initializer_list<std::string_view> headers, TableStyle style = {});
+
+  std::size_t Columns() const { return widths_.size(); }
+  // Widens a column to hold a cell.
+  void Fit(std::size_t column, const TableCell& cell) {
+    FitAscii(column, cell.width);
+    if (cell.multiLine || cell.width != cell.text.size()) ascii_[column] = false;
+  }
+  // Widens a column to hold a cell of one line of ASCII that wide.
+  void FitAscii(std::size_t column, std::size_t width) {
+    if (width <= widths_[column]) return;
+    widthsTotal_ += width - widths_[column];
+    widths_[column] = width;
+  }
+  // Whether every cell fitted to a column was one line of ASCII, so that each one's width is
+  // its size and needs no measuring again.
+  bool AllAscii(std::size_t column) const { return ascii_[column]; }
+
+  // Appends the header line.
+  void AppendHeader(std::string& out) const;
+  // Appends a row's printed lines; cells missing at its end are empty.
+  void AppendRow(std::string& out, std::span<const TableCell> cells) const;
+  // The size of a row printed on one line, its sequences included; 0 when one of its cells
+  // holds a line end.
+  std::size_t OneLineSize(std::span<const TableCell> cells) const;
+  // Writes a row that takes one line into room of the size OneLineSize gave for it.
+  void WriteOneLine(char* room, std::size_t size, std::span<const TableCell> cells) const;
+  // The size of a printed line of empty cells, its sequences included: a one-line row takes
+  // that and its cells' bytes beyond their widths.
+  std::size_t BlankLineSize() const;
+
+ private:
+  // Where a line's style sequence goes: around the whole line (the header) or around its first
+  // cell (the rows).
+  enum class Span { WholeLine, FirstCell };
+
+  std::size_t oneLineSize(std::span<const TableCell> cells, std::string_view style) const;
+  void writeOneLine(char* room, std::size_t size, std::span<const TableCell> cells, std::string_view style,
+                    Span span) const;
+  void appendRow(std::string& out, std::span<const TableCell> cells, std::string_view style, Span span) const;
+  void appendLines(std::string& out, std::span<const TableCell> cells, std::string_view style, Span span) const;
+
+  std::vector<std::string> headers_;
+  TableStyle style_;
+  std::vector<std::size_t> widths_;
+  std::size_t widthsTotal_ = 0;
+  std::vector<bool> ascii_;
+};
+
+// Writes a table to a stream as its rows come, in pieces of bounded size: the header when
+// made, then each row, the rest at Finish, which also flushes the stream.
+class TableWriter {
+ public:
+  TableWriter(const TableLayout& layout, std::ostream& out);
+
+  void Row(std::span<const TableCell> cells);
+  void Finish();
+
+ private:
+  // Large enough that a piece costs little to hand over, small enough to stay in the cache.
+  static constexpr std::size_t kPiece = 64 * 1024;
+
+  void writeApart(std::span<const TableCell> cells);
+  void write(std::string_view text);
+  void flush();
+
+  const TableLayout& layout_;
+  std::ostream& out_;
+  std::unique_ptr<char[]> piece_;
+  std::size_t used_ = 0;
+};
+
+// A text table that keeps its cells until it is written out, laid out as TableLayout says.
+// Cell texts are kept back to back in one buffer and measured as they are added.
 class Table {
  public:
   Table(std::initializer_list<std::string_view> headers, TableStyle style = {});
@@ -37,14 +127,16 @@ class Table {
     finishCell(begin);
   }
 
-  // Makes room for that many more rows, so that a large table's cells are not moved as it grows.
-  void Reserve(std::size_t rows) { cells_.reserve(cells_.size() + rows * columns_); }
+  // The columns as wide as the cells added so far need.
+  const TableLayout& Layout() const { return layout_; }
 
   // Number of rows added, the header not counted (a partly filled row counts).
   std::size_t Rows() const;
 
   // The whole table as text; a partly filled last row is completed with empty cells.
   std::string Render() const;
+  // Writes the same text to out in pieces, then flushes it.
+  void Write(std::ostream& out) const;
 
  private:
   struct Cell {
@@ -53,24 +145,15 @@ class Table {
     bool multiLine = false;
   };
 
-  // Where a line's style sequence goes: around the whole line (the header) or around its first
-  // cell (the rows).
-  enum class Span { WholeLine, FirstCell };
-
   void finishCell(std::size_t begin);
-  // Writes the row whose first cell is cells_[first] and whose text starts at text_[offset];
-  // gives the offset of the next row's text.
-  std::size_t renderRow(std::string& out, std::size_t first, std::size_t offset, std::string_view style,
-                        Span span) const;
-  void renderLines(std::string& out, std::size_t first, std::size_t end, std::size_t offset, std::string_view style,
-                   Span span) const;
+  // Calls row(cells) for every row in turn.
+  template <class Row>
+  void eachRow(Row&& row) const;
 
-  std::size_t columns_;
-  TableStyle style_;
+  TableLayout layout_;
   std::string text_;
-  std::vector<Cell> cells_;  // row by row, the header first
-  std::vector<std::size_t> widths_;
-  std::size_t column_ = 0;  // the column of the next cell
+  std::vector<Cell> cells_;  // row by row
+  std::size_t column_ = 0;   // the column of the next cell
 };
 
 }  // namespace platform::term
