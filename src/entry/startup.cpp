@@ -31,7 +31,9 @@ bool passesLoginGate(const std::vector<std::string>& args, const platform::os::E
   return args[0] == "logout" && sdk::auth::HoldsToken(env);
 }
 
-int Main(Process& process) {
+namespace {
+
+int runCommand(Process& process) {
   std::vector<std::string> args = process.args;
   platform::term::Ui ui(process.out, process.in);
 
@@ -71,6 +73,21 @@ int Main(Process& process) {
     process.err.flush();
   }
   return result.status;
+}
+
+}  // namespace
+
+int Main(Process& process) {
+  int status = runCommand(process);
+  // An answer that could not be written out is no success: a script reading it would go on
+  // with nothing (a full disk, say).
+  process.out.flush();
+  if (!process.out) {
+    process.err << "Error: failed to write to standard output\n";
+    process.err.flush();
+    if (status == 0) status = 1;
+  }
+  return status;
 }
 
 }  // namespace qel::entry

@@ -199,5 +199,28 @@ TEST(StartupWithClientCredentials, OnlyOneOfThePairIsNotALogin) {
   EXPECT_EQ(r.out, kNotLoggedIn);
 }
 
+// What qel prints goes where the shell sent it; when it cannot be written there, qel says so
+// on standard error and fails, whatever the command's own status was.
+TEST(Startup, OutputThatCannotBeWrittenIsAFailure) {
+  QelSandbox box;
+  struct Case {
+    std::string redirect;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {">/dev/null", 0, ""},
+      {">/dev/full", 1, "Error: failed to write to standard output\n"},
+  };
+  for (const Case& c : cases) {
+    ProcessOptions options;
+    options.args = {"-c", "exec \"$0\" version " + c.redirect, QEL_BINARY};
+    options.env = box.env();
+    const ProcessResult r = RunProcess("/bin/sh", options);
+    EXPECT_EQ(r.status, c.status) << c.redirect;
+    EXPECT_EQ(r.err, c.err) << c.redirect;
+  }
+}
+
 }  // namespace
 }  // namespace qel::testing
