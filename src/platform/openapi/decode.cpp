@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <cstring>
+#include <span>
 
 #include "platform/json/value.h"
 #include "platform/openapi/ondemand_reader.h"
@@ -11,17 +12,10 @@ namespace decoding {
 
 namespace {
 
-// Looks key up starting at *next, where the key after the previous one usually is (services
-// send keys in the order of the table), and moves *next past the field found.
-const FieldOps* findField(const TableOps& table, std::string_view key, std::size_t& next) {
-  const std::size_t n = table.fields.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    std::size_t i = next + k < n ? next + k : next + k - n;
-    const FieldOps& f = table.fields[i];
-    if (f.key.size() == key.size() && f.key == key) {
-      next = i + 1 < n ? i + 1 : 0;
-      return &f;
-    }
+// The field in [from, to) whose key is key, or null.
+const FieldOps* findField(const FieldOps* from, const FieldOps* to, std::string_view key) {
+  for (const FieldOps* f = from; f != to; ++f) {
+    if (f->key.size() == key.size() && f->key == key) return f;
   }
   return nullptr;
 }
@@ -46,13 +40,26 @@ bool rawKeyIs(const char* raw, const FieldOps& f) {
 
 // The field of a key that matched no field in place, found by its unescaped text, which is
 // given through key; null for a key of no field.
-Result<const FieldOps*> otherField(od::field& field, const TableOps& table, std::size_t& next, std::string_view& key) {
+Result<const FieldOps*> otherField(od::field& field, std::span<const FieldOps> fields, std::string_view& key) {
   if (auto plain = plainKey(field.key())) {
     key = *plain;
   } else if (auto code = field.unescaped_key().get(key)) {
     return Fail(invalid(code));
   }
-  return findField(table, key, next);
+  return findField(fields.data(), fields.data() + fields.size(), key);
+}
+
+// The field whose key is the one at raw, compared in place, looking from expected to the end of
+// the table and then from its start; null when no key matches as it stands.
+const FieldOps* fieldAt(const char* raw, std::span<const FieldOps> fields, const FieldOps* expected) {
+  const FieldOps* const end = fields.data() + fields.size();
+  for (const FieldOps* f = expected; f != end; ++f) {
+    if (rawKeyIs(raw, *f)) return f;
+  }
+  for (const FieldOps* f = fields.data(); f != expected; ++f) {
+    if (rawKeyIs(raw, *f)) return f;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -92,32 +99,25 @@ Error skipValue(od::value& v, int depth) {
 
 Error readFields(od::object& obj, void* record, const TableOps& table, int depth, DecodeScope& scope) {
   if (depth > kMaxDepth) return invalid(simdjson::DEPTH_ERROR);
-  std::size_t next = 0;
   JsonIn in = JsonInAccess::Blank(scope);
-  const std::size_t n = table.fields.size();
+  // Services send the keys in the order of the table, so each key is first looked for just
+  // after the previous one's field (at the end, the search starts over from the first).
+  const FieldOps* expected = table.fields.data();
   for (auto member : obj) {
     if (auto code = member.error()) return invalid(code);
     od::field& field = member.value_unsafe();
-    // Keys are compared in place, starting with the field expected next (services send the keys
-    // in the order of the table); only a key that holds escapes or names no field is read.
-    const FieldOps* f = nullptr;
+    // Keys are compared in place; only a key that holds escapes or names no field is read.
     std::string_view key;
-    const char* raw = field.key().raw();
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::size_t i = next + k < n ? next + k : next + k - n;
-      if (rawKeyIs(raw, table.fields[i])) {
-        f = &table.fields[i];
-        key = f->key;
-        next = i + 1 < n ? i + 1 : 0;
-        break;
-      }
-    }
-    if (f == nullptr) {
-      auto other = otherField(field, table, next, key);
+    const FieldOps* f = fieldAt(field.key().raw(), table.fields, expected);
+    if (f != nullptr) {
+      key = f->key;
+    } else {
+      auto other = otherField(field, table.fields, key);
       if (!other) return other.error();
       f = *other;
     }
     if (f != nullptr) {
+      expected = f + 1;
       JsonInAccess::Set(in, field.value(), depth + 1);
       if (Error err = f->decode(record, in)) return atPath(err, key);
     } else if (Error err = skipValue(field.value(), depth + 1)) {

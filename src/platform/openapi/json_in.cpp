@@ -1,5 +1,7 @@
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "platform/json/value.h"
 #include "platform/openapi/date_time.h"
@@ -27,6 +29,23 @@ Error readInteger(od::value& v, std::int64_t min, std::int64_t max, std::string_
   return {};
 }
 
+// Sets out to s, a text without escapes in the padded input. Most texts of a record are short
+// enough for a string's own buffer (15 bytes with libstdc++): those are copied as one block
+// of that size, which may read past s into the input or its padding, rather than through a
+// call that copies an exact length.
+void setPlain(std::string& out, std::string_view s) {
+  constexpr std::size_t kShort = 15;
+  static_assert(kInputPadding >= kShort);
+  if (s.size() <= kShort) {
+    out.resize_and_overwrite(kShort, [s](char* p, std::size_t) {
+      std::memcpy(p, s.data(), kShort);
+      return s.size();
+    });
+  } else {
+    out.assign(s.data(), s.size());
+  }
+}
+
 }  // namespace
 
 Result<bool> JsonIn::TakeNull() {
@@ -41,12 +60,7 @@ Result<bool> JsonIn::TakeNull() {
 Error JsonIn::ReadString(std::string& out) {
   od::value& v = JsonInAccess::Value(*this);
   if (auto plain = plainString(v)) {
-    // Records are fresh, so the target is mostly empty: appending to it is the short way.
-    if (out.empty()) {
-      out.append(plain->data(), plain->size());
-    } else {
-      out.assign(plain->data(), plain->size());
-    }
+    setPlain(out, *plain);
     return {};
   }
   auto isString = present(v, od::json_type::string, "a string");
