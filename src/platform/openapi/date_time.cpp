@@ -152,37 +152,6 @@ std::optional<std::pair<int, std::int32_t>> readSeconds(std::string_view t) {
   return std::pair{static_cast<int>(s0 * 10 + s1), nanos};
 }
 
-// The form the services send almost always, date "T" time with seconds, an optional fraction
-// and Z, read at fixed places, the first sixteen bytes as two words; nothing for any other
-// text, which the general scanner then reads (and may still accept). Whatever this accepts,
-// the scanner accepts alike.
-std::optional<DateTime> readUsual(std::string_view t) {
-  if (t.size() < 20 || t.back() != 'Z') return std::nullopt;
-  const std::uint64_t date = wordAt(t.data());
-  const std::uint64_t clock = wordAt(t.data() + 8);
-  if (!fitsShape(date, kDateShape) || !fitsShape(clock, kClockShape)) return std::nullopt;
-  const auto seconds = readSeconds(t);
-  if (!seconds) return std::nullopt;
-  // "YYYY-MM-" and "DDTHH:MM": the pairs start at bytes 0 and 2 (year), 5 (month); 0 (day),
-  // 3 (hour) and 6 (minute).
-  const std::uint64_t datePairs = digitPairs(date & kDateShape.digits);
-  const std::uint64_t clockPairs = digitPairs(clock & kClockShape.digits);
-  const int year = byteAt(datePairs, 0) * 100 + byteAt(datePairs, 2);
-  const int month = byteAt(datePairs, 5);
-  const int day = byteAt(clockPairs, 0);
-  const int hour = byteAt(clockPairs, 3);
-  const int minute = byteAt(clockPairs, 6);
-  const auto [second, nanos] = *seconds;
-  // Every month has 28 days: only a later day needs the calendar.
-  if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59 ||
-      (day > 28 && day > rfc3339::DaysInMonth(year, month))) {
-    return std::nullopt;
-  }
-  // The fields are in range and the offset is zero: no roll-over to work out.
-  const std::int64_t days = daysFromUsualDate(year, month, day);
-  return DateTime::FromUnix(days * kSecondsPerDay + hour * 3600 + minute * 60 + second, nanos);
-}
-
 }  // namespace
 
 DateTime DateTime::FromUnix(std::int64_t seconds, std::int32_t nanos, std::int32_t offsetSeconds) {
@@ -233,7 +202,36 @@ Result<DateTime> ParseDateTime(std::string_view text) {
   return DateTime::FromCivil({f.year, f.month, f.day, f.hour, f.minute, f.second, f.nanos, f.offsetSeconds});
 }
 
-std::optional<DateTime> ParseUsualDateTime(std::string_view text) { return readUsual(text); }
+// Date "T" time with seconds, an optional fraction and Z, read at fixed places, the first
+// sixteen bytes as two words (and milliseconds with the seconds as a third); any other text is
+// left to the general scanner, which may still accept it. Whatever this accepts, the scanner
+// accepts alike.
+std::optional<DateTime> ParseUsualDateTime(std::string_view t) {
+  if (t.size() < 20 || t.back() != 'Z') return std::nullopt;
+  const std::uint64_t date = wordAt(t.data());
+  const std::uint64_t clock = wordAt(t.data() + 8);
+  if (!fitsShape(date, kDateShape) || !fitsShape(clock, kClockShape)) return std::nullopt;
+  const auto seconds = readSeconds(t);
+  if (!seconds) return std::nullopt;
+  // "YYYY-MM-" and "DDTHH:MM": the pairs start at bytes 0 and 2 (year), 5 (month); 0 (day),
+  // 3 (hour) and 6 (minute).
+  const std::uint64_t datePairs = digitPairs(date & kDateShape.digits);
+  const std::uint64_t clockPairs = digitPairs(clock & kClockShape.digits);
+  const int year = byteAt(datePairs, 0) * 100 + byteAt(datePairs, 2);
+  const int month = byteAt(datePairs, 5);
+  const int day = byteAt(clockPairs, 0);
+  const int hour = byteAt(clockPairs, 3);
+  const int minute = byteAt(clockPairs, 6);
+  const auto [second, nanos] = *seconds;
+  // Every month has 28 days: only a later day needs the calendar.
+  if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59 ||
+      (day > 28 && day > rfc3339::DaysInMonth(year, month))) {
+    return std::nullopt;
+  }
+  // The fields are in range and the offset is zero: no roll-over to work out.
+  const std::int64_t days = daysFromUsualDate(year, month, day);
+  return DateTime::FromUnix(days * kSecondsPerDay + hour * 3600 + minute * 60 + second, nanos);
+}
 
 namespace {
 

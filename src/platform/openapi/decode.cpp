@@ -52,12 +52,12 @@ Result<const FieldOps*> otherField(od::field& field, std::span<const FieldOps> f
 // The field whose key is the one at raw, compared in place, looking from expected to the end of
 // the table and then from its start; null when no key matches as it stands.
 const FieldOps* fieldAt(const char* raw, std::span<const FieldOps> fields, const FieldOps* expected) {
-  const FieldOps* const end = fields.data() + fields.size();
-  for (const FieldOps* f = expected; f != end; ++f) {
+  const FieldOps* const begin = fields.data();
+  const FieldOps* const end = begin + fields.size();
+  const FieldOps* f = expected == end ? begin : expected;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
     if (rawKeyIs(raw, *f)) return f;
-  }
-  for (const FieldOps* f = fields.data(); f != expected; ++f) {
-    if (rawKeyIs(raw, *f)) return f;
+    if (++f == end) f = begin;
   }
   return nullptr;
 }

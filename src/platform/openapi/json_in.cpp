@@ -32,21 +32,66 @@ Error readInteger(od::value& v, std::int64_t min, std::int64_t max, std::string_
 // Sets out to s, a text without escapes in the padded input. Most texts of a record are short
 // enough for a string's own buffer (15 bytes with libstdc++): those are copied as one block
 // of that size, which may read past s into the input or its padding, rather than through a
-// call that copies an exact length.
+// call that copies an exact length. Longer texts take the general way, apart, so that the
+// short way needs no registers saved.
+[[gnu::noinline]] void setLonger(std::string& out, std::string_view s) { out.assign(s.data(), s.size()); }
+
 void setPlain(std::string& out, std::string_view s) {
   constexpr std::size_t kShort = 15;
   static_assert(kInputPadding >= kShort);
-  if (s.size() <= kShort) {
-    out.resize_and_overwrite(kShort, [s](char* p, std::size_t) {
-      std::memcpy(p, s.data(), kShort);
-      return s.size();
-    });
-  } else {
-    out.assign(s.data(), s.size());
+  if (s.size() > kShort || out.capacity() < kShort) {
+    setLonger(out, s);
+    return;
   }
+  out.resize_and_overwrite(kShort, [s](char* p, std::size_t) {
+    std::memcpy(p, s.data(), kShort);
+    return s.size();
+  });
+}
+
+// The readers' general cases stand apart from their fast paths (a plain string, in the usual
+// form for a date-time), so that those stay short and need no registers saved.
+
+// A string value with escapes, null (which leaves out as it is) or a value of another kind.
+[[gnu::noinline]] Error readOtherString(od::value& v, std::string& out) {
+  auto isString = present(v, od::json_type::string, "a string");
+  if (!isString || !*isString) return isString ? Error{} : isString.error();
+  std::string_view s;
+  if (auto code = v.get_string().get(s)) return invalid(code);
+  out.assign(s.data(), s.size());
+  return {};
+}
+
+// A date-time value in any form but the usual one without escapes.
+[[gnu::noinline]] Error readOtherDateTime(od::value& v, DateTime& out) {
+  std::string_view s;
+  if (auto plain = plainString(v)) {
+    s = *plain;
+  } else {
+    auto isString = present(v, od::json_type::string, "a date-time string");
+    if (!isString || !*isString) return isString ? Error{} : isString.error();
+    if (auto code = v.get_string().get(s)) return invalid(code);
+  }
+  auto parsed = ParseDateTime(s);
+  if (!parsed) return problem(parsed.error().Text());
+  out = *parsed;
+  return {};
 }
 
 }  // namespace
+
+namespace decoding {
+
+Result<bool> presentOtherwise(od::value& v, od::json_type want, std::string_view what) {
+  auto kind = kindOf(v);
+  if (!kind) return Fail(kind.error());
+  if (*kind == want) return true;
+  if (*kind != od::json_type::null) return Fail(wrongKind(what, *kind));
+  if (Error err = consumeNull(v)) return Fail(err);
+  return false;
+}
+
+}  // namespace decoding
 
 Result<bool> JsonIn::TakeNull() {
   od::value& v = JsonInAccess::Value(*this);
@@ -63,12 +108,7 @@ Error JsonIn::ReadString(std::string& out) {
     setPlain(out, *plain);
     return {};
   }
-  auto isString = present(v, od::json_type::string, "a string");
-  if (!isString || !*isString) return isString ? Error{} : isString.error();
-  std::string_view s;
-  if (auto code = v.get_string().get(s)) return invalid(code);
-  out.assign(s.data(), s.size());
-  return {};
+  return readOtherString(v, out);
 }
 
 Error JsonIn::ReadInt32(std::int32_t& out) {
@@ -92,22 +132,13 @@ Error JsonIn::ReadBool(bool& out) {
 
 Error JsonIn::ReadDateTime(DateTime& out) {
   od::value& v = JsonInAccess::Value(*this);
-  std::string_view s;
   if (auto plain = plainString(v)) {
-    s = *plain;
-  } else {
-    auto isString = present(v, od::json_type::string, "a date-time string");
-    if (!isString || !*isString) return isString ? Error{} : isString.error();
-    if (auto code = v.get_string().get(s)) return invalid(code);
+    if (auto usual = ParseUsualDateTime(*plain)) {
+      out = *usual;
+      return {};
+    }
   }
-  if (auto usual = ParseUsualDateTime(s)) {
-    out = *usual;
-    return {};
-  }
-  auto parsed = ParseDateTime(s);
-  if (!parsed) return problem(parsed.error().Text());
-  out = *parsed;
-  return {};
+  return readOtherDateTime(v, out);
 }
 
 Error JsonIn::ReadRecord(void* record, const TableOps& table) {

@@ -96,16 +96,16 @@ inline Error consumeNull(od::value& v) {
   return isNull ? Error{} : invalid(simdjson::N_ATOM_ERROR);
 }
 
+// present for a value not of the wanted kind: null, which is consumed, or a failure.
+Result<bool> presentOtherwise(od::value& v, od::json_type want, std::string_view what);
+
 // Whether v holds a value of the wanted kind (true) or null, which is consumed (false); any
 // other kind fails, naming what was expected. Readers stop on false (null leaves their target
-// as it is) and on failure.
+// as it is) and on failure. The wanted kind, the usual case, is told inline.
 inline Result<bool> present(od::value& v, od::json_type want, std::string_view what) {
-  auto kind = kindOf(v);
-  if (!kind) return Fail(kind.error());
-  if (*kind == want) return true;
-  if (*kind != od::json_type::null) return Fail(wrongKind(what, *kind));
-  if (Error err = consumeNull(v)) return Fail(err);
-  return false;
+  od::json_type type;
+  if (v.type().get(type) == simdjson::SUCCESS && type == want) return true;
+  return presentOtherwise(v, want, what);
 }
 
 inline std::string_view numberText(od::value& v) { return TrimSpace(v.raw_json_token()); }
