@@ -108,7 +108,7 @@ constexpr std::int32_t kNanosScale[] = {1'000'000'000, 100'000'000, 10'000'000, 
 // from 400 years earlier so that it never goes below zero (which spares floorDiv), and the
 // days before each month (in a year that starts with March) come from a table.
 std::int64_t daysFromUsualDate(unsigned year, unsigned month, unsigned day) {
-  constexpr unsigned kDaysBefore[] = {306, 337, 0, 31, 61, 92, 122, 153, 184, 214, 245, 275};
+  static constexpr unsigned kDaysBefore[] = {306, 337, 0, 31, 61, 92, 122, 153, 184, 214, 245, 275};
   const unsigned y = year + 400 - (month <= 2 ? 1 : 0);
   const unsigned era = y / 400;
   const unsigned yoe = y - era * 400;
@@ -223,9 +223,11 @@ std::optional<DateTime> ParseUsualDateTime(std::string_view t) {
   const int hour = byteAt(clockPairs, 3);
   const int minute = byteAt(clockPairs, 6);
   const auto [second, nanos] = *seconds;
-  // Every month has 28 days: only a later day needs the calendar.
+  // Every month has 28 days: only a later day needs the calendar. (The texts read here are
+  // mostly valid: marked so, the compiler does not take the arithmetic for a rare path and
+  // divide the slow way.)
   if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59 ||
-      (day > 28 && day > rfc3339::DaysInMonth(year, month))) {
+      (day > 28 && day > rfc3339::DaysInMonth(year, month))) [[unlikely]] {
     return std::nullopt;
   }
   // The fields are in range and the offset is zero: no roll-over to work out.
