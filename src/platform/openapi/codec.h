@@ -137,13 +137,14 @@ struct Codec<std::shared_ptr<T>> {
   }
   static Error Decode(std::shared_ptr<T>& p, JsonIn& in) {
     if constexpr (Model<T>) {
-      // The kind is looked at once, and a record is made only for an object.
+      // The kind is looked at once, and a record is made only for an object (null leaves
+      // fresh empty).
       std::shared_ptr<T> fresh;
-      auto got = in.ReadNewRecord(T::Fields(), [&fresh, &in] {
+      Error err = in.ReadNewRecord(T::Fields(), [&fresh, &in] {
         fresh = std::allocate_shared<T>(ArenaAllocator<T>(&in.Arena()));
         return static_cast<void*>(fresh.get());
       });
-      if (!got) return got.error();
+      if (err) return err;
       p = std::move(fresh);
       return {};
     } else {

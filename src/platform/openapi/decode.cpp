@@ -26,7 +26,8 @@ const FieldOps* findField(const FieldOps* from, const FieldOps* to, std::string_
 bool rawKeyIs(const char* raw, const FieldOps& f) {
   static_assert(kInputPadding >= 16);
   std::uint64_t w[2];
-  std::memcpy(w, raw, sizeof w);
+  std::memcpy(&w[0], raw, sizeof w[0]);
+  std::memcpy(&w[1], raw + sizeof w[0], sizeof w[1]);
   if ((((w[0] ^ f.pattern.word[0]) & f.pattern.mask[0]) | ((w[1] ^ f.pattern.word[1]) & f.pattern.mask[1])) != 0) {
     return false;
   }
@@ -49,16 +50,16 @@ Result<const FieldOps*> otherField(od::field& field, std::span<const FieldOps> f
   return findField(fields.data(), fields.data() + fields.size(), key);
 }
 
-// The field whose key is the one at raw, compared in place, looking from expected to the end of
-// the table and then from its start; null when no key matches as it stands.
-const FieldOps* fieldAt(const char* raw, std::span<const FieldOps> fields, const FieldOps* expected) {
-  const FieldOps* const begin = fields.data();
-  const FieldOps* const end = begin + fields.size();
-  const FieldOps* f = expected == end ? begin : expected;
-  for (std::size_t k = 0; k < fields.size(); ++k) {
+// The field of [begin, end) whose key is the one at raw, compared in place, looking from
+// expected to the end and then from the start; null when no key matches as it stands.
+const FieldOps* fieldAt(const char* raw, const FieldOps* begin, const FieldOps* end, const FieldOps* expected) {
+  if (begin == end) return nullptr;
+  const FieldOps* const first = expected == end ? begin : expected;
+  const FieldOps* f = first;
+  do {
     if (rawKeyIs(raw, *f)) return f;
     if (++f == end) f = begin;
-  }
+  } while (f != first);
   return nullptr;
 }
 
@@ -100,29 +101,29 @@ Error skipValue(od::value& v, int depth) {
 Error readFields(od::object& obj, void* record, const TableOps& table, int depth, DecodeScope& scope) {
   if (depth > kMaxDepth) return invalid(simdjson::DEPTH_ERROR);
   JsonIn in = JsonInAccess::Blank(scope);
+  const FieldOps* const begin = table.fields.data();
+  const FieldOps* const end = begin + table.fields.size();
   // Services send the keys in the order of the table, so each key is first looked for just
-  // after the previous one's field (at the end, the search starts over from the first).
-  const FieldOps* expected = table.fields.data();
+  // after the previous one's field (past the last, the search starts over from the first).
+  const FieldOps* expected = begin;
   for (auto member : obj) {
     if (auto code = member.error()) return invalid(code);
     od::field& field = member.value_unsafe();
     // Keys are compared in place; only a key that holds escapes or names no field is read.
-    std::string_view key;
-    const FieldOps* f = fieldAt(field.key().raw(), table.fields, expected);
-    if (f != nullptr) {
-      key = f->key;
-    } else {
+    const FieldOps* f = fieldAt(field.key().raw(), begin, end, expected);
+    if (f == nullptr) {
+      std::string_view key;
       auto other = otherField(field, table.fields, key);
       if (!other) return other.error();
       f = *other;
+      if (f == nullptr) {
+        if (Error err = skipValue(field.value(), depth + 1)) return atPath(err, key);
+        continue;
+      }
     }
-    if (f != nullptr) {
-      expected = f + 1;
-      JsonInAccess::Set(in, field.value(), depth + 1);
-      if (Error err = f->decode(record, in)) return atPath(err, key);
-    } else if (Error err = skipValue(field.value(), depth + 1)) {
-      return atPath(err, key);
-    }
+    expected = f + 1;
+    JsonInAccess::Set(in, field.value(), depth + 1);
+    if (Error err = f->decode(record, in)) return atPath(err, f->key);
   }
   return {};
 }

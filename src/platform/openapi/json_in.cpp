@@ -150,14 +150,13 @@ Error JsonIn::ReadRecord(void* record, const TableOps& table) {
   return readFields(obj, record, table, depth_, *scope_);
 }
 
-Result<bool> JsonIn::readNewRecord(const TableOps& table, void* fn, void* (*make)(void*)) {
+Error JsonIn::readNewRecord(const TableOps& table, void* fn, void* (*make)(void*)) {
   od::value& v = JsonInAccess::Value(*this);
   auto isObject = present(v, od::json_type::object, "an object");
-  if (!isObject || !*isObject) return isObject;
+  if (!isObject || !*isObject) return isObject ? Error{} : isObject.error();
   od::object obj;
-  if (auto code = v.get_object().get(obj)) return Fail(invalid(code));
-  if (Error err = readFields(obj, make(fn), table, depth_, *scope_)) return Fail(err);
-  return true;
+  if (auto code = v.get_object().get(obj)) return invalid(code);
+  return readFields(obj, make(fn), table, depth_, *scope_);
 }
 
 Error JsonIn::readItems(void* fn, Error (*call)(void*, JsonIn&)) {
