@@ -231,8 +231,11 @@ std::optional<DateTime> ParseUsualDateTime(std::string_view t) {
     return std::nullopt;
   }
   // The fields are in range and the offset is zero: no roll-over to work out.
-  const std::int64_t days = daysFromUsualDate(year, month, day);
-  return DateTime::FromUnix(days * kSecondsPerDay + hour * 3600 + minute * 60 + second, nanos);
+  const std::int64_t days = daysFromUsualDate(year, month, day) + kDaysToUnixEpoch;
+  DateTime value;
+  value.seconds_ = days * kSecondsPerDay + hour * 3600 + minute * 60 + second;
+  value.nanos_ = nanos;
+  return value;
 }
 
 namespace {
