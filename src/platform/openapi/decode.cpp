@@ -122,6 +122,13 @@ Error readFields(od::object& obj, void* record, const TableOps& table, int depth
       }
     }
     expected = f + 1;
+    // Texts without escapes, most values of most records, go straight into their members.
+    if (f->text != nullptr) {
+      if (auto plain = plainString(field.value())) {
+        setPlain(*f->text(record), *plain);
+        continue;
+      }
+    }
     JsonInAccess::Set(in, field.value(), depth + 1);
     if (Error err = f->decode(record, in)) return atPath(err, f->key);
   }

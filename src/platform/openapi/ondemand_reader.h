@@ -162,6 +162,26 @@ inline std::optional<std::string_view> plainString(od::value& v) {
   return std::string_view(p, n);
 }
 
+// Sets out to s, a text without escapes in the padded input. Most texts of a record are short
+// enough for a string's own buffer (15 bytes with libstdc++): those are copied as one block
+// of that size, which may read past s into the input or its padding, rather than through a
+// call that copies an exact length. Longer texts take the general way, apart, so that the
+// short way needs no registers saved.
+[[gnu::noinline]] inline void setLonger(std::string& out, std::string_view s) { out.assign(s.data(), s.size()); }
+
+inline void setPlain(std::string& out, std::string_view s) {
+  constexpr std::size_t kShort = 15;
+  static_assert(kInputPadding >= kShort);
+  if (s.size() > kShort || out.capacity() < kShort) {
+    setLonger(out, s);
+    return;
+  }
+  out.resize_and_overwrite(kShort, [s](char* p, std::size_t) {
+    std::memcpy(p, s.data(), kShort);
+    return s.size();
+  });
+}
+
 template <class Object, class OnMember>
 Error forEachMember(Object& obj, OnMember&& onMember) {
   for (auto member : obj) {
