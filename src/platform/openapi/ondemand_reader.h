@@ -149,17 +149,16 @@ inline std::optional<std::string_view> plainKey(const od::raw_json_string& key) 
 }
 
 // The contents of a string value that holds no escape, read from the input without copying;
-// nothing when the value is no string or holds escapes. A string is taken as read, which
-// spares the iterator skipping it afterwards; the parser lets a string be read again all the
-// same (unescaped, for one with escapes), and leaves any other value unread.
+// nothing when the value is no string or holds escapes. The value stays unread: the iterator
+// skips it as before, which keeps where a malformed document fails (a string followed by a
+// colon, say) as it was.
 inline std::optional<std::string_view> plainString(od::value& v) {
-  od::raw_json_string raw;
-  if (v.get_raw_json_string().get(raw) != simdjson::SUCCESS) return std::nullopt;
   // The indexer has made sure that every string is closed.
-  const char* p = raw.raw();
-  const std::size_t n = toQuoteOrBackslash(p);
-  if (p[n] != '"') return std::nullopt;
-  return std::string_view(p, n);
+  const char* p = v.raw_json_token().data();
+  if (*p != '"') return std::nullopt;
+  const std::size_t n = toQuoteOrBackslash(p + 1);
+  if (p[1 + n] != '"') return std::nullopt;
+  return std::string_view(p + 1, n);
 }
 
 // Sets out to s, a text without escapes in the padded input. Most texts of a record are short
