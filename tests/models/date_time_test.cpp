@@ -186,8 +186,8 @@ TEST(DateTime, UsualFormAgreesWithTheScanner) {
       }
     }
   }
-  for (const char* fraction : {"", ".", ".5", ".12", ".123", ".1234", ".12345678", ".123456789", ".1234567891",
-                               ".12x", ".1x3", "x123"}) {
+  for (const char* fraction :
+       {"", ".", ".5", ".12", ".123", ".1234", ".12345678", ".123456789", ".1234567891", ".12x", ".1x3", "x123"}) {
     agree(std::string("2023-05-01T10:20:30") + fraction + "Z");
   }
   const std::string usual = "2024-02-29T23:59:59.123Z";

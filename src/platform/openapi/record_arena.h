@@ -25,8 +25,8 @@ class RecordArena {
   // one room per record.
   void* Take(std::size_t n, std::size_t align) {
     char* at = alignUp(next_, align);
-    const bool fits = next_ != nullptr &&
-                      reinterpret_cast<std::uintptr_t>(at) + n <= reinterpret_cast<std::uintptr_t>(end_);
+    const bool fits =
+        next_ != nullptr && reinterpret_cast<std::uintptr_t>(at) + n <= reinterpret_cast<std::uintptr_t>(end_);
     if (!fits) at = takeFresh(n, align);
     next_ = at + n;
     ++taken_;
