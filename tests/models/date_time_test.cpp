@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/rfc3339.h"
 
 namespace platform::openapi {
 namespace {
@@ -184,6 +187,50 @@ TEST(DateTime, WrittenDatesAgreeWithTheCalendarFields) {
   for (const DateTime& t : {DateTime::FromUnix(kFirst - 1), DateTime::FromUnix(kEnd), DateTime::FromUnix(0, 0, 3600),
                             DateTime::FromUnix(0, 0, -99 * 3600), DateTime::FromUnix(kEnd * 4)}) {
     EXPECT_EQ(DateTimeTextSize(t), FormatDateTime(t).size()) << FormatDateTime(t);
+  }
+}
+
+// The fixed-place reader against the general scanner itself (ParseDateTime tries the fixed
+// reader first): over every day of years at the calendar's edges, with fractions of every
+// length, and with each byte of the usual form changed, whatever the fixed reader accepts the
+// scanner reads as the same instant with zone Z, and every such text of the usual shape the
+// fixed reader does accept.
+TEST(DateTime, UsualFormAgreesWithTheScanner) {
+  auto scanned = [](const std::string& text) -> std::optional<DateTime> {
+    rfc3339::Scan scan = rfc3339::ScanDateTime(text);
+    const rfc3339::Fields& f = scan.fields;
+    if (scan.fault != rfc3339::Fault::None || !rfc3339::InRange(f) || f.zone != rfc3339::Zone::Z ||
+        f.separator != 'T' || !f.hasSeconds) {
+      return std::nullopt;
+    }
+    return DateTime::FromCivil({f.year, f.month, f.day, f.hour, f.minute, f.second, f.nanos, 0});
+  };
+  auto agree = [&](const std::string& text) {
+    auto fixed = ParseUsualDateTime(text);
+    auto general = scanned(text);
+    ASSERT_EQ(fixed.has_value(), general.has_value()) << text;
+    if (fixed) {
+      EXPECT_EQ(*fixed, *general) << text;
+    }
+  };
+  for (int year : {0, 1, 4, 99, 100, 399, 400, 1900, 1969, 1970, 2000, 2023, 2024, 2100, 9999}) {
+    for (int month = 0; month <= 13; ++month) {
+      for (int day = 0; day <= 32; ++day) {
+        agree(fmt::format("{:04d}-{:02d}-{:02d}T23:59:59.999Z", year, month, day));
+      }
+    }
+  }
+  for (const char* fraction :
+       {"", ".", ".5", ".12", ".123", ".1234", ".12345678", ".123456789", ".1234567891", ".12x", ".1x3", "x123"}) {
+    agree(std::string("2023-05-01T10:20:30") + fraction + "Z");
+  }
+  const std::string usual = "2024-02-29T23:59:59.123Z";
+  for (std::size_t at = 0; at < usual.size(); ++at) {
+    for (char other : {'0', '1', '2', '3', '5', '6', '9', '/', ':', '-', '.', 'T', 'Z', 'a', ' ', '\x80', '\xff'}) {
+      std::string text = usual;
+      text[at] = other;
+      agree(text);
+    }
   }
 }
 

@@ -83,6 +83,49 @@ TEST(SecretsRecords, EscapesAreFoundAtEveryPlaceOfAValue) {
   }
 }
 
+// A text without escapes is found by a scan for its closing quote or a backslash, sixteen bytes
+// at a time, and copied as one block when it fits a string's own buffer (15 bytes); a text
+// member is filled in the field loop itself. Around those edges, and into a member that
+// already holds a value (a repeated key), every text must come out as written.
+TEST(SecretsRecords, TextsComeOutWholeAroundTheFastPathsEdges) {
+  const std::size_t lengths[] = {0, 1, 14, 15, 16, 17, 31, 32, 33, 47};
+  const std::string escapes[][2] = {{"\\\"", "\""}, {"\\\\", "\\"}, {"\\u00e9", "\u00e9"}};
+  for (std::size_t length : lengths) {
+    for (const std::string& before : {std::string(), std::string(40, 'p'), std::string("q")}) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        for (const auto& [written, read] : escapes) {
+          std::string json(length, 'v');
+          std::string want = json;
+          if (at < length) {
+            json.replace(at, 1, written);
+            want.replace(at, 1, read);
+          }
+          std::string doc = R"({"name":")" + json + R"(","type":"t"})";
+          if (!before.empty()) doc = R"({"name":")" + before + R"(",)" + doc.substr(1);
+          auto p = platform::openapi::Decode<Secrets20221201Principal>(doc);
+          ASSERT_TRUE(p) << doc;
+          EXPECT_EQ(p->Name, want) << doc;
+          EXPECT_EQ(p->Type, "t") << doc;
+          if (at == length) break;  // a text without escape, once
+        }
+      }
+    }
+  }
+}
+
+// What is not a text without escapes leaves the field loop's short way for the general reader.
+TEST(SecretsRecords, TextMembersTakeOtherValuesTheGeneralWay) {
+  auto kept = platform::openapi::Decode<Secrets20221201Principal>(R"({"name":"x","name":null,"type":"t"})");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->Name, "x");
+  auto number = platform::openapi::Decode<Secrets20221201ListAppSecretsResponse>(
+      R"({"secrets":[{"name":"a"},{"created_by":{"name":7}}]})");
+  ASSERT_FALSE(number);
+  EXPECT_EQ(number.error().Text(),
+            "failed to decode Secrets20221201ListAppSecretsResponse: secrets.1.created_by.name: expected a string, got "
+            "a number");
+}
+
 // Records decoded together share their memory; each stays valid for as long as it is held,
 // whatever became of the answer it came in and on whichever thread the others are let go.
 TEST(SecretsRecords, RecordsOutliveTheirAnswer) {

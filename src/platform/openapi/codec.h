@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/json/writer.h"
@@ -137,13 +138,14 @@ struct Codec<std::shared_ptr<T>> {
   }
   static Error Decode(std::shared_ptr<T>& p, JsonIn& in) {
     if constexpr (Model<T>) {
-      // The kind is looked at once, and a record is made only for an object.
+      // The kind is looked at once, and a record is made only for an object (null leaves
+      // fresh empty).
       std::shared_ptr<T> fresh;
-      auto got = in.ReadNewRecord(T::Fields(), [&fresh, &in] {
+      Error err = in.ReadNewRecord(T::Fields(), [&fresh, &in] {
         fresh = std::allocate_shared<T>(ArenaAllocator<T>(&in.Arena()));
         return static_cast<void*>(fresh.get());
       });
-      if (!got) return got.error();
+      if (err) return err;
       p = std::move(fresh);
       return {};
     } else {
@@ -292,6 +294,17 @@ struct MemberTraits<T R::*> {
 
 }  // namespace detail
 
+// The text member Member of its record, for FieldOps::text; null for a member of another type.
+template <auto Member>
+constexpr std::string* (*TextMember())(void*) {
+  using R = typename detail::MemberTraits<decltype(Member)>::Record;
+  if constexpr (std::is_same_v<typename detail::MemberTraits<decltype(Member)>::Type, std::string>) {
+    return [](void* r) { return &(static_cast<R*>(r)->*Member); };
+  } else {
+    return nullptr;
+  }
+}
+
 // A row of a field table for the member Member: Field<&App::Name>("Name", "name").
 // Date-times are always written, whatever `written` says.
 template <auto Member>
@@ -309,6 +322,7 @@ constexpr FieldOps Field(std::string_view name, std::string_view key, Written wr
       [](const void* r) { return C::IsZero(static_cast<const R*>(r)->*Member); },
       [](const void* r, json::Writer& w) { C::Encode(static_cast<const R*>(r)->*Member, w); },
       [](void* r, JsonIn& in) { return C::Decode(static_cast<R*>(r)->*Member, in); },
+      TextMember<Member>(),
       [](const void* r, std::string_view n, const Formats& f, CheckMode m) {
         return C::Check(static_cast<const R*>(r)->*Member, n, f, m);
       },

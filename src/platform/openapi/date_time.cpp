@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "platform/rfc3339.h"
 #include "platform/strings.h"
@@ -81,6 +82,7 @@ constexpr UsualShape shapeOf(std::string_view pattern) {
 }
 constexpr UsualShape kDateShape = shapeOf("9999-99-");
 constexpr UsualShape kClockShape = shapeOf("99T99:99");
+constexpr UsualShape kMillisShape = shapeOf(":99.999Z");
 
 // Whether w holds digits where shape wants them and its separators elsewhere (a word read
 // from memory in little-endian order); the digits' values are then w & shape.digits.
@@ -94,50 +96,63 @@ bool fitsShape(std::uint64_t w, const UsualShape& shape) {
   return digits && (w & separators) == shape.fixed;
 }
 
-int byteAt(std::uint64_t w, int i) { return static_cast<int>((w >> (8 * i)) & 0x0f); }
+// Each pair of digit values in w (one a byte, in reading order) as the two-digit number it
+// starts: a byte's value times ten plus the next byte's. No byte carries into another, for
+// none grows past 99.
+std::uint64_t digitPairs(std::uint64_t digits) { return digits * 10 + (digits >> 8); }
 
-// The form the services send almost always, date "T" time with seconds, an optional fraction
-// and Z, read at fixed places, the first sixteen bytes as two words; nothing for any other
-// text, which the general scanner then reads (and may still accept). Whatever this accepts,
-// the scanner accepts alike.
-std::optional<CivilTime> scanUsual(std::string_view t) {
+int byteAt(std::uint64_t w, int i) { return static_cast<int>((w >> (8 * i)) & 0xff); }
+
+// Powers of ten that scale a fraction of n digits (n < 10) to nanoseconds.
+constexpr std::int32_t kNanosScale[] = {1'000'000'000, 100'000'000, 10'000'000, 1'000'000, 100'000,
+                                        10'000,        1'000,       100,        10,        1};
+
+// daysFromCivil for the years four digits can hold, in unsigned arithmetic: the year is counted
+// from 400 years earlier so that it never goes below zero (which spares floorDiv), and the
+// days before each month (in a year that starts with March) come from a table.
+std::int64_t daysFromUsualDate(unsigned year, unsigned month, unsigned day) {
+  static constexpr unsigned kDaysBefore[] = {306, 337, 0, 31, 61, 92, 122, 153, 184, 214, 245, 275};
+  const unsigned y = year + 400 - (month <= 2 ? 1 : 0);
+  const unsigned era = y / 400;
+  const unsigned yoe = y - era * 400;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + kDaysBefore[month - 1] + day - 1;
+  return std::int64_t{era} * 146097 + doe - 719468 - 146097;
+}
+
+// The word of eight bytes at p, read in little-endian order whatever the machine's.
+std::uint64_t wordAt(const char* p) {
   static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
-  if (t.size() < 20 || t.back() != 'Z' || t[16] != ':') return std::nullopt;
-  std::uint64_t date;
-  std::uint64_t clock;
-  std::memcpy(&date, t.data(), sizeof date);
-  std::memcpy(&clock, t.data() + 8, sizeof clock);
-  if constexpr (std::endian::native == std::endian::big) {
-    date = std::byteswap(date);
-    clock = std::byteswap(clock);
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
+  return w;
+}
+
+// The seconds and nanoseconds of ":ss[.fraction]Z" at t[16..]: milliseconds, the common case,
+// as one word; any other fraction digit by digit.
+std::optional<std::pair<int, std::int32_t>> readSeconds(std::string_view t) {
+  if (t.size() == 24) {
+    const std::uint64_t tail = wordAt(t.data() + 16);
+    if (!fitsShape(tail, kMillisShape)) return std::nullopt;
+    const std::uint64_t digits = tail & kMillisShape.digits;
+    const std::uint64_t pairs = digitPairs(digits);
+    return std::pair{byteAt(pairs, 1), (byteAt(pairs, 4) * 10 + byteAt(digits, 6)) * 1'000'000};
   }
   const auto s0 = static_cast<unsigned>(t[17] - '0');
   const auto s1 = static_cast<unsigned>(t[18] - '0');
-  if (!fitsShape(date, kDateShape) || !fitsShape(clock, kClockShape) || s0 > 9 || s1 > 9) return std::nullopt;
-  CivilTime c{byteAt(date, 0) * 1000 + byteAt(date, 1) * 100 + byteAt(date, 2) * 10 + byteAt(date, 3),
-              byteAt(date, 5) * 10 + byteAt(date, 6),
-              byteAt(clock, 0) * 10 + byteAt(clock, 1),
-              byteAt(clock, 3) * 10 + byteAt(clock, 4),
-              byteAt(clock, 6) * 10 + byteAt(clock, 7),
-              static_cast<int>(s0 * 10 + s1),
-              0,
-              0};
-  if (c.month < 1 || c.month > 12 || c.day < 1 || c.hour > 23 || c.minute > 59 || c.second > 59 ||
-      c.day > rfc3339::DaysInMonth(c.year, c.month)) {
-    return std::nullopt;
-  }
+  if (t[16] != ':' || s0 > 9 || s1 > 9) return std::nullopt;
   const std::size_t zone = t.size() - 1;
-  if (zone == 19) return c;
-  if (t[19] != '.' || zone == 20) return std::nullopt;
   std::int32_t nanos = 0;
-  for (std::size_t i = 20; i < zone; ++i) {
-    auto d = static_cast<unsigned>(t[i] - '0');
-    if (d > 9) return std::nullopt;
-    if (i < 29) nanos = nanos * 10 + static_cast<std::int32_t>(d);
+  if (zone != 19) {
+    if (t[19] != '.' || zone == 20) return std::nullopt;
+    for (std::size_t i = 20; i < zone; ++i) {
+      auto d = static_cast<unsigned>(t[i] - '0');
+      if (d > 9) return std::nullopt;
+      if (i < 29) nanos = nanos * 10 + static_cast<std::int32_t>(d);
+    }
+    nanos *= kNanosScale[zone < 29 ? zone - 20 : 9];
   }
-  for (std::size_t i = zone; i < 29; ++i) nanos *= 10;
-  c.nanos = nanos;
-  return c;
+  return std::pair{static_cast<int>(s0 * 10 + s1), nanos};
 }
 
 }  // namespace
@@ -193,12 +208,40 @@ Result<DateTime> ParseDateTime(std::string_view text) {
   return DateTime::FromCivil({f.year, f.month, f.day, f.hour, f.minute, f.second, f.nanos, f.offsetSeconds});
 }
 
-std::optional<DateTime> ParseUsualDateTime(std::string_view text) {
-  auto c = scanUsual(text);
-  if (!c) return std::nullopt;
+// Date "T" time with seconds, an optional fraction and Z, read at fixed places, the first
+// sixteen bytes as two words (and milliseconds with the seconds as a third); any other text is
+// left to the general scanner, which may still accept it. Whatever this accepts, the scanner
+// accepts alike.
+std::optional<DateTime> ParseUsualDateTime(std::string_view t) {
+  if (t.size() < 20 || t.back() != 'Z') return std::nullopt;
+  const std::uint64_t date = wordAt(t.data());
+  const std::uint64_t clock = wordAt(t.data() + 8);
+  if (!fitsShape(date, kDateShape) || !fitsShape(clock, kClockShape)) return std::nullopt;
+  const auto seconds = readSeconds(t);
+  if (!seconds) return std::nullopt;
+  // "YYYY-MM-" and "DDTHH:MM": the pairs start at bytes 0 and 2 (year), 5 (month); 0 (day),
+  // 3 (hour) and 6 (minute).
+  const std::uint64_t datePairs = digitPairs(date & kDateShape.digits);
+  const std::uint64_t clockPairs = digitPairs(clock & kClockShape.digits);
+  const int year = byteAt(datePairs, 0) * 100 + byteAt(datePairs, 2);
+  const int month = byteAt(datePairs, 5);
+  const int day = byteAt(clockPairs, 0);
+  const int hour = byteAt(clockPairs, 3);
+  const int minute = byteAt(clockPairs, 6);
+  const auto [second, nanos] = *seconds;
+  // Every month has 28 days: only a later day needs the calendar. (The texts read here are
+  // mostly valid: marked so, the compiler does not take the arithmetic for a rare path and
+  // divide the slow way.)
+  if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59 ||
+      (day > 28 && day > rfc3339::DaysInMonth(year, month))) [[unlikely]] {
+    return std::nullopt;
+  }
   // The fields are in range and the offset is zero: no roll-over to work out.
-  std::int64_t days = daysFromCivil(c->year, c->month, c->day);
-  return DateTime::FromUnix(days * kSecondsPerDay + c->hour * 3600 + c->minute * 60 + c->second, c->nanos);
+  const std::int64_t days = daysFromUsualDate(year, month, day) + kDaysToUnixEpoch;
+  DateTime value;
+  value.seconds_ = days * kSecondsPerDay + hour * 3600 + minute * 60 + second;
+  value.nanos_ = nanos;
+  return value;
 }
 
 namespace {

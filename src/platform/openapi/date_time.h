@@ -47,6 +47,9 @@ class DateTime {
   bool operator==(const DateTime&) const = default;
 
  private:
+  // Builds its values from fields it has already checked, without FromUnix's carrying.
+  friend std::optional<DateTime> ParseUsualDateTime(std::string_view text);
+
   std::int64_t seconds_ = 0;  // since 0001-01-01T00:00:00Z
   std::int32_t nanos_ = 0;
   std::int32_t offset_ = 0;

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <cstring>
+#include <span>
 
 #include "platform/json/value.h"
 #include "platform/openapi/ondemand_reader.h"
@@ -11,17 +12,10 @@ namespace decoding {
 
 namespace {
 
-// Looks key up starting at *next, where the key after the previous one usually is (services
-// send keys in the order of the table), and moves *next past the field found.
-const FieldOps* findField(const TableOps& table, std::string_view key, std::size_t& next) {
-  const std::size_t n = table.fields.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    std::size_t i = next + k < n ? next + k : next + k - n;
-    const FieldOps& f = table.fields[i];
-    if (f.key.size() == key.size() && f.key == key) {
-      next = i + 1 < n ? i + 1 : 0;
-      return &f;
-    }
+// The field in [from, to) whose key is key, or null.
+const FieldOps* findField(const FieldOps* from, const FieldOps* to, std::string_view key) {
+  for (const FieldOps* f = from; f != to; ++f) {
+    if (f->key.size() == key.size() && f->key == key) return f;
   }
   return nullptr;
 }
@@ -32,7 +26,8 @@ const FieldOps* findField(const TableOps& table, std::string_view key, std::size
 bool rawKeyIs(const char* raw, const FieldOps& f) {
   static_assert(kInputPadding >= 16);
   std::uint64_t w[2];
-  std::memcpy(w, raw, sizeof w);
+  std::memcpy(&w[0], raw, sizeof w[0]);
+  std::memcpy(&w[1], raw + sizeof w[0], sizeof w[1]);
   if ((((w[0] ^ f.pattern.word[0]) & f.pattern.mask[0]) | ((w[1] ^ f.pattern.word[1]) & f.pattern.mask[1])) != 0) {
     return false;
   }
@@ -46,13 +41,26 @@ bool rawKeyIs(const char* raw, const FieldOps& f) {
 
 // The field of a key that matched no field in place, found by its unescaped text, which is
 // given through key; null for a key of no field.
-Result<const FieldOps*> otherField(od::field& field, const TableOps& table, std::size_t& next, std::string_view& key) {
+Result<const FieldOps*> otherField(od::field& field, std::span<const FieldOps> fields, std::string_view& key) {
   if (auto plain = plainKey(field.key())) {
     key = *plain;
   } else if (auto code = field.unescaped_key().get(key)) {
     return Fail(invalid(code));
   }
-  return findField(table, key, next);
+  return findField(fields.data(), fields.data() + fields.size(), key);
+}
+
+// The field of [begin, end) whose key is the one at raw, compared in place, looking from
+// expected to the end and then from the start; null when no key matches as it stands.
+const FieldOps* fieldAt(const char* raw, const FieldOps* begin, const FieldOps* end, const FieldOps* expected) {
+  if (begin == end) return nullptr;
+  const FieldOps* const first = expected == end ? begin : expected;
+  const FieldOps* f = first;
+  do {
+    if (rawKeyIs(raw, *f)) return f;
+    if (++f == end) f = begin;
+  } while (f != first);
+  return nullptr;
 }
 
 }  // namespace
@@ -92,37 +100,37 @@ Error skipValue(od::value& v, int depth) {
 
 Error readFields(od::object& obj, void* record, const TableOps& table, int depth, DecodeScope& scope) {
   if (depth > kMaxDepth) return invalid(simdjson::DEPTH_ERROR);
-  std::size_t next = 0;
   JsonIn in = JsonInAccess::Blank(scope);
-  const std::size_t n = table.fields.size();
+  const FieldOps* const begin = table.fields.data();
+  const FieldOps* const end = begin + table.fields.size();
+  // Services send the keys in the order of the table, so each key is first looked for just
+  // after the previous one's field (past the last, the search starts over from the first).
+  const FieldOps* expected = begin;
   for (auto member : obj) {
     if (auto code = member.error()) return invalid(code);
     od::field& field = member.value_unsafe();
-    // Keys are compared in place, starting with the field expected next (services send the keys
-    // in the order of the table); only a key that holds escapes or names no field is read.
-    const FieldOps* f = nullptr;
-    std::string_view key;
-    const char* raw = field.key().raw();
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::size_t i = next + k < n ? next + k : next + k - n;
-      if (rawKeyIs(raw, table.fields[i])) {
-        f = &table.fields[i];
-        key = f->key;
-        next = i + 1 < n ? i + 1 : 0;
-        break;
-      }
-    }
+    // Keys are compared in place; only a key that holds escapes or names no field is read.
+    const FieldOps* f = fieldAt(field.key().raw(), begin, end, expected);
     if (f == nullptr) {
-      auto other = otherField(field, table, next, key);
+      std::string_view key;
+      auto other = otherField(field, table.fields, key);
       if (!other) return other.error();
       f = *other;
+      if (f == nullptr) {
+        if (Error err = skipValue(field.value(), depth + 1)) return atPath(err, key);
+        continue;
+      }
     }
-    if (f != nullptr) {
-      JsonInAccess::Set(in, field.value(), depth + 1);
-      if (Error err = f->decode(record, in)) return atPath(err, key);
-    } else if (Error err = skipValue(field.value(), depth + 1)) {
-      return atPath(err, key);
+    expected = f + 1;
+    // Texts without escapes, most values of most records, go straight into their members.
+    if (f->text != nullptr) {
+      if (auto plain = plainString(field.value())) {
+        setPlain(*f->text(record), *plain);
+        continue;
+      }
     }
+    JsonInAccess::Set(in, field.value(), depth + 1);
+    if (Error err = f->decode(record, in)) return atPath(err, f->key);
   }
   return {};
 }

@@ -1,5 +1,7 @@
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "platform/json/value.h"
 #include "platform/openapi/date_time.h"
@@ -27,7 +29,49 @@ Error readInteger(od::value& v, std::int64_t min, std::int64_t max, std::string_
   return {};
 }
 
+// The readers' general cases stand apart from their fast paths (a plain string, in the usual
+// form for a date-time), so that those stay short and need no registers saved.
+
+// A string value with escapes, null (which leaves out as it is) or a value of another kind.
+[[gnu::noinline]] Error readOtherString(od::value& v, std::string& out) {
+  auto isString = present(v, od::json_type::string, "a string");
+  if (!isString || !*isString) return isString ? Error{} : isString.error();
+  std::string_view s;
+  if (auto code = v.get_string().get(s)) return invalid(code);
+  out.assign(s.data(), s.size());
+  return {};
+}
+
+// A date-time value in any form but the usual one without escapes.
+[[gnu::noinline]] Error readOtherDateTime(od::value& v, DateTime& out) {
+  std::string_view s;
+  if (auto plain = plainString(v)) {
+    s = *plain;
+  } else {
+    auto isString = present(v, od::json_type::string, "a date-time string");
+    if (!isString || !*isString) return isString ? Error{} : isString.error();
+    if (auto code = v.get_string().get(s)) return invalid(code);
+  }
+  auto parsed = ParseDateTime(s);
+  if (!parsed) return problem(parsed.error().Text());
+  out = *parsed;
+  return {};
+}
+
 }  // namespace
+
+namespace decoding {
+
+Result<bool> presentOtherwise(od::value& v, od::json_type want, std::string_view what) {
+  auto kind = kindOf(v);
+  if (!kind) return Fail(kind.error());
+  if (*kind == want) return true;
+  if (*kind != od::json_type::null) return Fail(wrongKind(what, *kind));
+  if (Error err = consumeNull(v)) return Fail(err);
+  return false;
+}
+
+}  // namespace decoding
 
 Result<bool> JsonIn::TakeNull() {
   od::value& v = JsonInAccess::Value(*this);
@@ -41,20 +85,10 @@ Result<bool> JsonIn::TakeNull() {
 Error JsonIn::ReadString(std::string& out) {
   od::value& v = JsonInAccess::Value(*this);
   if (auto plain = plainString(v)) {
-    // Records are fresh, so the target is mostly empty: appending to it is the short way.
-    if (out.empty()) {
-      out.append(plain->data(), plain->size());
-    } else {
-      out.assign(plain->data(), plain->size());
-    }
+    setPlain(out, *plain);
     return {};
   }
-  auto isString = present(v, od::json_type::string, "a string");
-  if (!isString || !*isString) return isString ? Error{} : isString.error();
-  std::string_view s;
-  if (auto code = v.get_string().get(s)) return invalid(code);
-  out.assign(s.data(), s.size());
-  return {};
+  return readOtherString(v, out);
 }
 
 Error JsonIn::ReadInt32(std::int32_t& out) {
@@ -78,22 +112,13 @@ Error JsonIn::ReadBool(bool& out) {
 
 Error JsonIn::ReadDateTime(DateTime& out) {
   od::value& v = JsonInAccess::Value(*this);
-  std::string_view s;
   if (auto plain = plainString(v)) {
-    s = *plain;
-  } else {
-    auto isString = present(v, od::json_type::string, "a date-time string");
-    if (!isString || !*isString) return isString ? Error{} : isString.error();
-    if (auto code = v.get_string().get(s)) return invalid(code);
+    if (auto usual = ParseUsualDateTime(*plain)) {
+      out = *usual;
+      return {};
+    }
   }
-  if (auto usual = ParseUsualDateTime(s)) {
-    out = *usual;
-    return {};
-  }
-  auto parsed = ParseDateTime(s);
-  if (!parsed) return problem(parsed.error().Text());
-  out = *parsed;
-  return {};
+  return readOtherDateTime(v, out);
 }
 
 Error JsonIn::ReadRecord(void* record, const TableOps& table) {
@@ -105,14 +130,13 @@ Error JsonIn::ReadRecord(void* record, const TableOps& table) {
   return readFields(obj, record, table, depth_, *scope_);
 }
 
-Result<bool> JsonIn::readNewRecord(const TableOps& table, void* fn, void* (*make)(void*)) {
+Error JsonIn::readNewRecord(const TableOps& table, void* fn, void* (*make)(void*)) {
   od::value& v = JsonInAccess::Value(*this);
   auto isObject = present(v, od::json_type::object, "an object");
-  if (!isObject || !*isObject) return isObject;
+  if (!isObject || !*isObject) return isObject ? Error{} : isObject.error();
   od::object obj;
-  if (auto code = v.get_object().get(obj)) return Fail(invalid(code));
-  if (Error err = readFields(obj, make(fn), table, depth_, *scope_)) return Fail(err);
-  return true;
+  if (auto code = v.get_object().get(obj)) return invalid(code);
+  return readFields(obj, make(fn), table, depth_, *scope_);
 }
 
 Error JsonIn::readItems(void* fn, Error (*call)(void*, JsonIn&)) {

@@ -54,9 +54,9 @@ class JsonIn {
   // Decodes an object into the record that table describes; null leaves it as it is.
   Error ReadRecord(void* record, const TableOps& table);
   // For an object, calls make() -> void*, which gives a fresh record, and decodes the object
-  // into it, answering true; for null, answers false and makes nothing.
+  // into it; for null, makes nothing.
   template <class F>
-  Result<bool> ReadNewRecord(const TableOps& table, F&& make) {
+  Error ReadNewRecord(const TableOps& table, F&& make) {
     return readNewRecord(table, &make, [](void* f) { return (*static_cast<std::remove_reference_t<F>*>(f))(); });
   }
 
@@ -82,7 +82,7 @@ class JsonIn {
   friend struct JsonInAccess;
   explicit JsonIn(DecodeScope& scope) : scope_(&scope) {}
 
-  Result<bool> readNewRecord(const TableOps& table, void* fn, void* (*make)(void*));
+  Error readNewRecord(const TableOps& table, void* fn, void* (*make)(void*));
   Error readItems(void* fn, Error (*call)(void*, JsonIn&));
   Error readMembers(void* fn, Error (*call)(void*, std::string_view, JsonIn&));
 

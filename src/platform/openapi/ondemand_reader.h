@@ -7,6 +7,10 @@
 #include <fmt/format.h>
 #include <simdjson.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -92,16 +96,16 @@ inline Error consumeNull(od::value& v) {
   return isNull ? Error{} : invalid(simdjson::N_ATOM_ERROR);
 }
 
+// present for a value not of the wanted kind: null, which is consumed, or a failure.
+Result<bool> presentOtherwise(od::value& v, od::json_type want, std::string_view what);
+
 // Whether v holds a value of the wanted kind (true) or null, which is consumed (false); any
 // other kind fails, naming what was expected. Readers stop on false (null leaves their target
-// as it is) and on failure.
+// as it is) and on failure. The wanted kind, the usual case, is told inline.
 inline Result<bool> present(od::value& v, od::json_type want, std::string_view what) {
-  auto kind = kindOf(v);
-  if (!kind) return Fail(kind.error());
-  if (*kind == want) return true;
-  if (*kind != od::json_type::null) return Fail(wrongKind(what, *kind));
-  if (Error err = consumeNull(v)) return Fail(err);
-  return false;
+  od::json_type type;
+  if (v.type().get(type) == simdjson::SUCCESS && type == want) return true;
+  return presentOtherwise(v, want, what);
 }
 
 inline std::string_view numberText(od::value& v) { return TrimSpace(v.raw_json_token()); }
@@ -112,17 +116,69 @@ Error skipValue(od::value& v, int depth);
 // Decodes the members of obj into the record that table describes.
 Error readFields(od::object& obj, void* record, const TableOps& table, int depth, DecodeScope& scope);
 
+// The length of the text at p up to its first quote or backslash, which must come before the
+// end of the input. A string holds no escape exactly when this stops at its closing quote, so
+// one pass finds both its end and whether it needs unescaping; the string's token is not
+// looked at. Sixteen bytes at a time where SSE2 is (every x86-64): the last block may reach
+// fifteen bytes past the stop, which the input's padding covers.
+inline std::size_t toQuoteOrBackslash(const char* p) {
+#if defined(__SSE2__)
+  static_assert(kInputPadding >= 16);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  for (std::size_t i = 0;; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits))) return i + std::countr_zero(mask);
+  }
+#else
+  std::size_t n = 0;
+  while (p[n] != '"' && p[n] != '\\') ++n;
+  return n;
+#endif
+}
+
 // The text of a key as it stands between its quotes, when it holds no escape: it then equals
 // the key's value and needs no copy.
 inline std::optional<std::string_view> plainKey(const od::raw_json_string& key) {
-  const char* p = key.raw();
-  std::size_t n = 0;
   // The indexer has made sure that every string is closed.
-  while (p[n] != '"') {
-    if (p[n] == '\\') return std::nullopt;
-    ++n;
-  }
+  const char* p = key.raw();
+  const std::size_t n = toQuoteOrBackslash(p);
+  if (p[n] != '"') return std::nullopt;
   return std::string_view(p, n);
+}
+
+// The contents of a string value that holds no escape, read from the input without copying;
+// nothing when the value is no string or holds escapes. The value stays unread: the iterator
+// skips it as before, which keeps where a malformed document fails (a string followed by a
+// colon, say) as it was.
+inline std::optional<std::string_view> plainString(od::value& v) {
+  // The indexer has made sure that every string is closed.
+  const char* p = v.raw_json_token().data();
+  if (*p != '"') return std::nullopt;
+  const std::size_t n = toQuoteOrBackslash(p + 1);
+  if (p[1 + n] != '"') return std::nullopt;
+  return std::string_view(p + 1, n);
+}
+
+// Sets out to s, a text without escapes in the padded input. Most texts of a record are short
+// enough for a string's own buffer (15 bytes with libstdc++): those are copied as one block
+// of that size, which may read past s into the input or its padding, rather than through a
+// call that copies an exact length. Longer texts take the general way, apart, so that the
+// short way needs no registers saved.
+[[gnu::noinline]] inline void setLonger(std::string& out, std::string_view s) { out.assign(s.data(), s.size()); }
+
+inline void setPlain(std::string& out, std::string_view s) {
+  constexpr std::size_t kShort = 15;
+  static_assert(kInputPadding >= kShort);
+  if (s.size() > kShort || out.capacity() < kShort) {
+    setLonger(out, s);
+    return;
+  }
+  out.resize_and_overwrite(kShort, [s](char* p, std::size_t) {
+    std::memcpy(p, s.data(), kShort);
+    return s.size();
+  });
 }
 
 template <class Object, class OnMember>
@@ -139,43 +195,6 @@ Error forEachMember(Object& obj, OnMember&& onMember) {
     if (Error err = onMember(key, field.value())) return atPath(err, key);
   }
   return {};
-}
-
-// Whether s, which lies in a padded input, holds a backslash. Eight bytes at a time: the words
-// may reach up to seven bytes past s into the input or its padding, and bytes past s are
-// masked off. (In a word, a zero byte of w ^ '\\'... can only make bytes above it look like
-// zeros too, so the lowest flagged byte is always a true one.)
-inline bool hasBackslash(std::string_view s) {
-  if constexpr (std::endian::native != std::endian::little) {
-    return s.find('\\') != std::string_view::npos;
-  } else {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    for (std::size_t i = 0; i < s.size(); i += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, s.data() + i, sizeof w);
-      const std::uint64_t x = w ^ (kOnes * '\\');
-      std::uint64_t flagged = (x - kOnes) & ~x & (kOnes * 0x80);
-      if (s.size() - i < 8) flagged &= (std::uint64_t{1} << (8 * (s.size() - i))) - 1;
-      if (flagged != 0) return true;
-    }
-    return false;
-  }
-}
-
-inline bool isJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-
-// The contents of a string value that holds no escape, read from the input without copying;
-// nothing when the value is no string or holds escapes. The value stays unread.
-inline std::optional<std::string_view> plainString(od::value& v) {
-  // The token runs to the next structural character, so only white space can follow the quote.
-  std::string_view token = v.raw_json_token();
-  if (token.empty() || token.front() != '"') return std::nullopt;
-  std::size_t end = token.size();
-  while (end > 1 && isJsonSpace(token[end - 1])) --end;
-  if (end < 2 || token[end - 1] != '"') return std::nullopt;
-  std::string_view contents = token.substr(1, end - 2);
-  if (hasBackslash(contents)) return std::nullopt;
-  return contents;
 }
 
 template <class OnItem>

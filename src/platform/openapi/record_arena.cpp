@@ -13,11 +13,6 @@ namespace {
 constexpr std::size_t kFirstBlock = 1024;
 constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
 
-char* alignUp(char* p, std::size_t align) {
-  const auto at = reinterpret_cast<std::uintptr_t>(p);
-  return reinterpret_cast<char*>((at + align - 1) & ~(std::uintptr_t{align} - 1));
-}
-
 }  // namespace
 
 struct RecordArena::Block {
@@ -32,16 +27,6 @@ RecordArena::~RecordArena() {
     ::operator delete(blocks_);
     blocks_ = previous;
   }
-}
-
-void* RecordArena::Take(std::size_t n, std::size_t align) {
-  char* at = alignUp(next_, align);
-  const bool fits =
-      next_ != nullptr && reinterpret_cast<std::uintptr_t>(at) + n <= reinterpret_cast<std::uintptr_t>(end_);
-  if (!fits) at = takeFresh(n, align);
-  next_ = at + n;
-  ++taken_;
-  return at;
 }
 
 char* RecordArena::takeFresh(std::size_t n, std::size_t align) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -20,8 +21,17 @@ class RecordArena {
   RecordArena& operator=(const RecordArena&) = delete;
 
   // Room for n bytes aligned to align (at most alignof(std::max_align_t)), held until Release
-  // is called once for it. Only for the maker, before EndMaking.
-  void* Take(std::size_t n, std::size_t align);
+  // is called once for it. Only for the maker, before EndMaking. Inline: a decoded list takes
+  // one room per record.
+  void* Take(std::size_t n, std::size_t align) {
+    char* at = alignUp(next_, align);
+    const bool fits =
+        next_ != nullptr && reinterpret_cast<std::uintptr_t>(at) + n <= reinterpret_cast<std::uintptr_t>(end_);
+    if (!fits) at = takeFresh(n, align);
+    next_ = at + n;
+    ++taken_;
+    return at;
+  }
   // Lets go of a taken room. The last hold frees the arena.
   void Release();
   // The maker's last call: from now on only the rooms taken hold the arena.
@@ -31,6 +41,10 @@ class RecordArena {
   struct Block;
   RecordArena() = default;
   ~RecordArena();
+  static char* alignUp(char* p, std::size_t align) {
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    return reinterpret_cast<char*>((at + align - 1) & ~(std::uintptr_t{align} - 1));
+  }
   // A fresh block with room for n bytes aligned to align; the aligned start of that room.
   char* takeFresh(std::size_t n, std::size_t align);
 

@@ -57,6 +57,9 @@ struct FieldOps {
   bool (*isZero)(const void* record);   // what a required check rejects
   void (*encode)(const void* record, json::Writer& w);
   Error (*decode)(void* record, JsonIn& in);
+  // The member itself when it is a text, which the decoder then fills from a string without
+  // escapes directly, sparing decode's round; null for members of other types.
+  std::string* (*text)(void* record);
   Error (*check)(const void* record, std::string_view name, const Formats& formats, CheckMode mode);
   void (*debug)(const void* record, std::string& out);
 };
