@@ -65,6 +65,15 @@ for app in ten thousand; do
   cmds+=(-n "bash . .env" "bash -c 'set -a; . ./$app.env; exec /bin/true'")
   command -v env-cmd >/dev/null && cmds+=(-n "env-cmd" "env-cmd -f ./$app.env /bin/true")
   command -v dotenvx >/dev/null && cmds+=(-n "dotenvx run" "dotenvx run --quiet -f ./$app.env -- /bin/true")
-  hyperfine -N --warmup 5 --min-runs 50 "${cmds[@]}"
+  hyperfine -N --warmup 5 --min-runs 50 --export-json "$work/$app.json" "${cmds[@]}"
+  # The aims compare medians: qel against bash sourcing the file, and qel's time over the floor.
+  python3 - "$work/$app.json" <<'PY'
+import json, sys
+median = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
+qel, floor, bash = median["qel run"], median["curl + exec"], median["bash . .env"]
+print(f"medians: qel run {qel * 1e3:.2f} ms, curl + exec {floor * 1e3:.2f} ms, bash . .env {bash * 1e3:.2f} ms")
+print(f"median qel run / median bash . .env = {qel / bash:.3f}")
+print(f"median qel run - median curl + exec = {(qel - floor) * 1e3:.2f} ms")
+PY
   /usr/bin/time -f "qel run peak memory ($app): %M KiB" "$qel" run -a "$app" -c /bin/true
 done
