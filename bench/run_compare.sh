@@ -75,5 +75,25 @@ print(f"medians: qel run {qel * 1e3:.2f} ms, curl + exec {floor * 1e3:.2f} ms, b
 print(f"median qel run / median bash . .env = {qel / bash:.3f}")
 print(f"median qel run - median curl + exec = {(qel - floor) * 1e3:.2f} ms")
 PY
+  # hyperfine runs one command's runs after the other's, so a machine that gets busier or
+  # quieter meanwhile moves the ratios; here the three take turns, run by run.
+  python3 - "${cmds[2]}" "${cmds[5]}" "${cmds[8]}" <<'PY'
+import os, shlex, shutil, statistics, sys, time
+names = ["qel run", "curl + exec", "bash . .env"]
+argvs = [shlex.split(c) for c in sys.argv[1:4]]
+times = {n: [] for n in names}
+for round in range(210):
+    for name, argv in zip(names, argvs):
+        start = time.perf_counter()
+        pid = os.posix_spawn(shutil.which(argv[0]), argv, os.environ,
+                             file_actions=[(os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0)])
+        os.waitpid(pid, 0)
+        if round >= 10:
+            times[name].append(time.perf_counter() - start)
+m = {n: statistics.median(t) for n, t in times.items()}
+print(f"taking turns, medians of 200: qel run {m['qel run'] * 1e3:.2f} ms, curl + exec {m['curl + exec'] * 1e3:.2f} ms, "
+      f"bash . .env {m['bash . .env'] * 1e3:.2f} ms; qel / bash = {m['qel run'] / m['bash . .env']:.3f}, "
+      f"qel - curl + exec = {(m['qel run'] - m['curl + exec']) * 1e3:.2f} ms")
+PY
   /usr/bin/time -f "qel run peak memory ($app): %M KiB" "$qel" run -a "$app" -c /bin/true
 done
