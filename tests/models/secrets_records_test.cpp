@@ -61,9 +61,9 @@ TEST(SecretsRecords, RoundTrips) {
   });
 }
 
-// Strings without escapes are taken from the input as they stand, found by a scan for a
-// backslash in blocks of eight bytes: an escape at any place of a short or long value, and a
-// backslash just past a value's end, must all be seen right.
+// Strings without escapes are taken from the input as they stand, found by a scan for the
+// closing quote or a backslash in blocks of bytes: an escape at any place of a short or long
+// value, and a backslash just past a value's end, must all be seen right.
 TEST(SecretsRecords, EscapesAreFoundAtEveryPlaceOfAValue) {
   for (std::size_t length = 1; length <= 19; ++length) {
     for (std::size_t at = 0; at <= length; ++at) {
