@@ -21,10 +21,10 @@ int main(int argc, char** argv) {
   // The sanitizers' checks run at exit.
   return status;
 #else
-  // Every command's work is done and its files are closed by now. What remains at exit is taking
-  // apart the libraries' state (the TLS library alone frees thousands of entries) and the heap,
-  // which the system does at once: only the output still has to be written out.
-  std::cout.flush();
+  // Every command's work is done, its files are closed and standard output is flushed by now.
+  // What remains at exit is taking apart the libraries' state (the TLS library alone frees
+  // thousands of entries) and the heap, which the system does at once: only what is still
+  // buffered has to be written out.
   std::cerr.flush();
   std::fflush(nullptr);
   std::_Exit(status);

@@ -111,9 +111,15 @@ std::string ToLower(std::string_view s) {
 }
 
 std::string ToUpper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = upperAscii(c);
+  std::string out;
+  AppendUpper(out, s);
   return out;
+}
+
+void AppendUpper(std::string& out, std::string_view s) {
+  const std::size_t at = out.size();
+  out.append(s);
+  for (std::size_t i = at; i < out.size(); ++i) out[i] = upperAscii(out[i]);
 }
 
 bool EqualFold(std::string_view a, std::string_view b) {

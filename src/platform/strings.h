@@ -22,6 +22,8 @@ std::string Quote(std::string_view s);
 // ASCII letter-case helpers; other bytes are left alone.
 std::string ToLower(std::string_view s);
 std::string ToUpper(std::string_view s);
+// Appends ToUpper(s) to out without a text of its own.
+void AppendUpper(std::string& out, std::string_view s);
 bool EqualFold(std::string_view a, std::string_view b);
 bool HasPrefixFold(std::string_view s, std::string_view prefix);
 

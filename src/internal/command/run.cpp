@@ -7,6 +7,7 @@
 #include "platform/os/process.h"
 #include "platform/os/signals.h"
 #include "platform/os/terminal_job.h"
+#include "platform/strings.h"
 
 namespace qel::command {
 
@@ -24,24 +25,7 @@ const Error ErrNoChildCommand = platform::NewError("no child command provided fo
 
 }  // namespace
 
-namespace {
-
-// Appends what cleanEnvVarName gives for name, without a text of its own.
-void appendEnvVarName(std::string& out, std::string_view name) {
-  const std::size_t at = out.size();
-  out.append(name);
-  for (std::size_t i = at; i < out.size(); ++i) {
-    if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A');
-  }
-}
-
-}  // namespace
-
-std::string cleanEnvVarName(std::string_view name) {
-  std::string out;
-  appendEnvVarName(out, name);
-  return out;
-}
+std::string cleanEnvVarName(std::string_view name) { return platform::ToUpper(name); }
 
 std::vector<std::string> splitCommandLine(std::string_view line) {
   std::vector<std::string> words;
@@ -112,7 +96,7 @@ platform::Result<std::vector<std::string>> RunCommand::getAllSecretsForEnv() con
   eachSecret(*answer->Payload, [&env](std::string_view name, std::string_view value) {
     std::string entry;
     entry.reserve(name.size() + 1 + value.size());
-    appendEnvVarName(entry, name);
+    platform::AppendUpper(entry, name);
     entry.append(1, '=').append(value);
     env.push_back(std::move(entry));
   });

@@ -290,33 +290,40 @@ UsualDate usualDateFromDays(std::int32_t days) {
   return {100 * century + yearOfCentury - 400 * kEras + (january ? 1 : 0), january ? month - 12 : month, day};
 }
 
-// The fixed form of a UTC value from year 1 to 9999: a listing writes one of these per row, so
-// the fields are worked out here with unsigned arithmetic alone.
+// Writes "YYYY-MM-DDTHH:MM:SS.mmm" for a year of four digits: a listing writes one of these per
+// row, and the general formatter costs several times the rest of the row. Gives the end.
+char* writeFixedPlaces(char* out, unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute,
+                       unsigned second, unsigned millis) {
+  putPair(out, static_cast<int>(year / 100));
+  putPair(out + 2, static_cast<int>(year % 100));
+  out[4] = '-';
+  putPair(out + 5, static_cast<int>(month));
+  out[7] = '-';
+  putPair(out + 8, static_cast<int>(day));
+  out[10] = 'T';
+  putPair(out + 11, static_cast<int>(hour));
+  out[13] = ':';
+  putPair(out + 14, static_cast<int>(minute));
+  out[16] = ':';
+  putPair(out + 17, static_cast<int>(second));
+  out[19] = '.';
+  out[20] = static_cast<char>('0' + millis / 100);
+  putPair(out + 21, static_cast<int>(millis % 100));
+  return out + 23;
+}
+
+// The fixed form of a UTC value from year 1 to 9999, its fields worked out with unsigned
+// arithmetic alone.
 char* writeUsual(char* out, std::uint64_t sinceYear1, std::uint32_t nanos) {
   const std::uint64_t days = sinceYear1 / kSecondsPerDay;
   const auto rest = static_cast<std::uint32_t>(sinceYear1 - days * kSecondsPerDay);
   const UsualDate date =
       usualDateFromDays(static_cast<std::int32_t>(static_cast<std::int64_t>(days) - kDaysToUnixEpoch));
-  const std::uint32_t year = date.year;
   const std::uint32_t minutes = rest / 60;
-  const std::uint32_t millis = nanos / 1'000'000;
-  putPair(out, static_cast<int>(year / 100));
-  putPair(out + 2, static_cast<int>(year % 100));
-  out[4] = '-';
-  putPair(out + 5, static_cast<int>(date.month));
-  out[7] = '-';
-  putPair(out + 8, static_cast<int>(date.day));
-  out[10] = 'T';
-  putPair(out + 11, static_cast<int>(minutes / 60));
-  out[13] = ':';
-  putPair(out + 14, static_cast<int>(minutes % 60));
-  out[16] = ':';
-  putPair(out + 17, static_cast<int>(rest - minutes * 60));
-  out[19] = '.';
-  out[20] = static_cast<char>('0' + millis / 100);
-  putPair(out + 21, static_cast<int>(millis % 100));
-  out[23] = 'Z';
-  return out + 24;
+  out = writeFixedPlaces(out, date.year, date.month, date.day, minutes / 60, minutes % 60, rest - minutes * 60,
+                         nanos / 1'000'000);
+  *out = 'Z';
+  return out + 1;
 }
 
 }  // namespace
@@ -330,25 +337,9 @@ char* WriteDateTime(char* out, const DateTime& value) {
   const CivilTime c = value.Civil();
   char* const end = out + kDateTimeTextMax;
   if (c.year >= 0 && c.year <= 9999 && c.nanos >= 0 && c.nanos < 1'000'000'000) {
-    // Digits at fixed places: a listing writes one of these per row, and the general
-    // formatter costs several times the rest of the row.
-    const int millis = c.nanos / 1'000'000;
-    putPair(out, c.year / 100);
-    putPair(out + 2, c.year % 100);
-    out[4] = '-';
-    putPair(out + 5, c.month);
-    out[7] = '-';
-    putPair(out + 8, c.day);
-    out[10] = 'T';
-    putPair(out + 11, c.hour);
-    out[13] = ':';
-    putPair(out + 14, c.minute);
-    out[16] = ':';
-    putPair(out + 17, c.second);
-    out[19] = '.';
-    out[20] = static_cast<char>('0' + millis / 100);
-    putPair(out + 21, millis % 100);
-    out += 23;
+    out = writeFixedPlaces(out, static_cast<unsigned>(c.year), static_cast<unsigned>(c.month),
+                           static_cast<unsigned>(c.day), static_cast<unsigned>(c.hour), static_cast<unsigned>(c.minute),
+                           static_cast<unsigned>(c.second), static_cast<unsigned>(c.nanos / 1'000'000));
   } else {
     out = fmt::format_to_n(out, static_cast<std::size_t>(end - out), "{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}.{:03d}",
                            c.year, c.month, c.day, c.hour, c.minute, c.second, c.nanos / 1'000'000)

@@ -79,10 +79,6 @@ char* put(char* at, std::string_view s) {
   return at + n;
 }
 
-}  // namespace
-
-namespace {
-
 // The width of a text that is not one line of ASCII: its widest line in code points. Kept out
 // of MeasureCell, which then stays a small function for the usual text.
 [[gnu::noinline]] TableCell measureLines(std::string_view text) {
