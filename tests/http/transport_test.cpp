@@ -4,6 +4,8 @@
 #include <future>
 #include <mutex>
 
+#include <fmt/format.h>
+
 #include "platform/http/client.h"
 #include "platform/http/transport.h"
 #include "support/http_test_server.h"
@@ -107,6 +109,72 @@ TEST(PooledTransport, ARedirectIsAnAnswer) {
   EXPECT_EQ(res->statusCode, 302);
   EXPECT_EQ(res->header.Get("Location"), "/to");
   EXPECT_FALSE(followed);
+}
+
+// Takes the bodies of 200 answers and keeps what it was handed.
+struct RecordingSink final : BodySink {
+  std::vector<int> heads;
+  std::string taken;
+  int pieces = 0;
+  bool Begin(const Response& head) override {
+    heads.push_back(head.statusCode);
+    taken.clear();
+    return head.statusCode == 200;
+  }
+  void Write(std::string_view piece) override {
+    taken += piece;
+    ++pieces;
+  }
+};
+
+TEST(PooledTransport, ABodySinkGetsTheBodiesItTakesAsTheyArrive) {
+  std::string big;
+  for (int i = 0; big.size() < (1u << 20); ++i) big += fmt::format("{{\"n\":{}}},", i);
+  TestServer srv;
+  srv.server().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(big, "application/json");
+  });
+  srv.server().Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/json", [](std::size_t offset, httplib::DataSink& out) {
+      if (offset < 30) {
+        out.write("0123456789", 10);
+      } else {
+        out.done();
+      }
+      return true;
+    });
+  });
+  srv.server().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 404;
+    res.set_content("nope", "text/plain");
+  });
+  auto transport = DefaultPooledTransport();
+  const struct {
+    std::string path;
+    int status;
+    std::string body;
+    bool taken;
+  } cases[] = {{"/big", 200, big, true}, {"/chunked", 200, "012345678901234567890123456789", true},
+               {"/missing", 404, "nope", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    RecordingSink sink;
+    auto req = makeRequest("GET", srv.Url(c.path));
+    req.bodySink = &sink;
+    auto res = clientOver(transport).Do(req);
+    ASSERT_TRUE(res) << res.error().Text();
+    EXPECT_EQ(res->statusCode, c.status);
+    EXPECT_EQ(sink.heads, std::vector<int>{c.status}) << "one head per answer, trailers or not";
+    EXPECT_EQ(res->bodyTaken, c.taken);
+    EXPECT_EQ(c.taken ? sink.taken : res->body, c.body);
+    EXPECT_EQ(c.taken ? res->body : sink.taken, "");
+  }
+  RecordingSink sink;
+  auto req = makeRequest("GET", srv.Url("/big"));
+  req.bodySink = &sink;
+  ASSERT_TRUE(clientOver(transport).Do(req));
+  EXPECT_GT(sink.pieces, 1) << "a large body comes in pieces, not gathered first";
+  EXPECT_EQ(srv.Connections(), 1u) << "a connection whose body went to a sink is reused";
 }
 
 TEST(PooledTransport, FailuresNameMethodAndUrlAndKeepTheCause) {

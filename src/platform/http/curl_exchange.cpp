@@ -16,13 +16,23 @@ namespace {
 
 struct Received {
   Response response;
+  BodySink* sink = nullptr;
+  // The announced length of the body, until the head is complete.
+  std::string length;
+  // Whether the current answer's head is complete, and so its body's way chosen.
+  bool headDone = false;
 };
 
 // A body of unknown length grows by doubling, each time with the spare bytes a parser needs
 // past its end, so that it is neither moved again at its end nor for a parser.
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
-  std::string& body = static_cast<Received*>(user)->response.body;
+  auto& received = *static_cast<Received*>(user);
+  std::string& body = received.response.body;
   const std::size_t n = size * count;
+  if (received.response.bodyTaken) {
+    received.sink->Write(std::string_view(data, n));
+    return n;
+  }
   try {
     if (body.size() + n + kBodySpare > body.capacity()) {
       body.reserve(std::max(2 * body.capacity(), body.size() + n + kBodySpare));
@@ -65,17 +75,33 @@ void reserveBody(std::string_view length, std::string& body) {
   }
 }
 
+// The blank line that ends a final answer's head chooses where its body goes: to the request's
+// sink when the sink takes it, else into the answer, with room for its announced length.
+void headEnded(Received& received) {
+  Response& r = received.response;
+  received.headDone = true;
+  if (r.statusCode < 200) return;  // an interim answer; the final one follows
+  r.bodyTaken = received.sink != nullptr && received.sink->Begin(r);
+  if (!r.bodyTaken) reserveBody(received.length, r.body);
+}
+
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& r = static_cast<Received*>(user)->response;
+  auto& received = *static_cast<Received*>(user);
+  auto& r = received.response;
   std::string_view line(data, size * count);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.starts_with("HTTP/")) {
     std::string body = std::move(r.body);
     parseStatusLine(line, r);
     r.body = std::move(body);
+    received.length.clear();
+    received.headDone = false;
+  } else if (line.empty()) {
+    // Trailers after a body end with a blank line too.
+    if (!received.headDone) headEnded(received);
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
     std::string value(TrimSpace(line.substr(colon + 1)));
-    if (EqualFold(line.substr(0, colon), "Content-Length")) reserveBody(value, r.body);
+    if (EqualFold(line.substr(0, colon), "Content-Length")) received.length = value;
     r.header.Add(line.substr(0, colon), std::move(value));
   }
   return size * count;
@@ -248,6 +274,7 @@ Result<Response> CurlConn::Exchange(const Request& request, const std::string& p
   configureHeaders(request, headers);
   freeHeaders.reset(headers);
   Received received;
+  received.sink = request.bodySink;
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &received);
   curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, onHeader);

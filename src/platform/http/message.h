@@ -8,6 +8,20 @@
 
 namespace platform::http {
 
+struct Response;
+
+// Takes the body of an answer piece by piece as it arrives, for a reader that decodes it on
+// the way instead of keeping it whole (a list of many records, say).
+class BodySink {
+ public:
+  virtual ~BodySink() = default;
+  // Called when the head of an answer is in (every answer a request gets, a repeated one's
+  // too): whether its body goes to the sink. A body taken is not kept in the Response.
+  virtual bool Begin(const Response& head) = 0;
+  // The next piece of a body taken.
+  virtual void Write(std::string_view piece) = 0;
+};
+
 // An outgoing HTTP request. The body is sent as it is (nothing when empty unless hasBody says
 // so); the context bounds the whole exchange.
 struct Request {
@@ -18,6 +32,8 @@ struct Request {
   // Send a body (and its Content-Length) even when it is empty, as POST and PUT do.
   bool hasBody = false;
   Context context;
+  // Borrowed for the exchange: offered the answer's body (see BodySink); none keeps it whole.
+  BodySink* bodySink = nullptr;
 
   // A request with method and url parsed from text.
   static Result<Request> New(std::string method, std::string_view url, std::string body = "");
@@ -37,6 +53,8 @@ struct Response {
   // Received bodies keep kBodySpare readable bytes of capacity past their end, so a parser
   // that reads ahead in blocks can work on them in place.
   std::string body;
+  // The body went to the request's sink instead, and body is empty.
+  bool bodyTaken = false;
 };
 
 // The standard reason phrase of an HTTP status code ("Not Found"), or "" when unknown.

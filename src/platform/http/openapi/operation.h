@@ -53,6 +53,9 @@ struct ClientOperation {
   std::optional<::platform::http::Context> Context;
   // When given, used instead of the runtime's transport.
   std::shared_ptr<::platform::http::Client> Client;
+  // When given, offered the answer's body as it arrives (see BodySink); a body it takes
+  // reaches the reader empty.
+  ::platform::http::BodySink* Sink = nullptr;
 };
 
 // What service clients submit their operations to.

@@ -84,6 +84,7 @@ Result<std::any> Runtime::Submit(const ClientOperation& op) {
     if (auto err = op.AuthInfo->AuthenticateRequest(builder, formats_)) return Fail(err);
   }
   Request request = builder.Build(PickScheme(schemes_, op.Schemes), host_, basePath_, op.ProducesMediaTypes);
+  request.bodySink = op.Sink;
   // The time-out runs from here, when the request is sent; a given context replaces it.
   std::function<void()> cancel;
   if (op.Context) {
