@@ -131,9 +131,8 @@ TEST(PooledTransport, ABodySinkGetsTheBodiesItTakesAsTheyArrive) {
   std::string big;
   for (int i = 0; big.size() < (1u << 20); ++i) big += fmt::format("{{\"n\":{}}},", i);
   TestServer srv;
-  srv.server().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content(big, "application/json");
-  });
+  srv.server().Get("/big",
+                   [&](const httplib::Request&, httplib::Response& res) { res.set_content(big, "application/json"); });
   srv.server().Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("application/json", [](std::size_t offset, httplib::DataSink& out) {
       if (offset < 30) {
@@ -154,7 +153,8 @@ TEST(PooledTransport, ABodySinkGetsTheBodiesItTakesAsTheyArrive) {
     int status;
     std::string body;
     bool taken;
-  } cases[] = {{"/big", 200, big, true}, {"/chunked", 200, "012345678901234567890123456789", true},
+  } cases[] = {{"/big", 200, big, true},
+               {"/chunked", 200, "012345678901234567890123456789", true},
                {"/missing", 404, "nope", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
