@@ -93,8 +93,11 @@ std::vector<Case> documents() {
       {"bad member after the list", R"({"secrets":[)" + s0 + R"(],"owner":{"name":2}})"},
       {"bad element of the first of two lists", R"({"secrets":[{"name":1}],"secrets":[)" + s0 + "]}"},
       {"bad element of the second of two lists", R"({"secrets":[)" + s0 + R"(],"secrets":[null,{"name":1}]})"},
-      {"deep unknown member in an element", R"({"secrets":[{"x":)" + std::string(600, '[') + std::string(600, ']') +
+      // The nesting bound falls between these two.
+      {"deep unknown member in an element", R"({"secrets":[{"x":)" + std::string(509, '[') + std::string(509, ']') +
                                                "}]}"},
+      {"too deep unknown member in an element",
+       R"({"secrets":[{"x":)" + std::string(510, '[') + std::string(510, ']') + "}]}"},
       // Malformed JSON.
       {"comma before the first element", R"({"secrets":[,)" + s0 + "]}"},
       {"comma after the last element", R"({"secrets":[)" + s0 + ",]}"},
