@@ -16,15 +16,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <istream>
 #include <new>
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "internal/clients/tamber_secrets/models/models.h"
 #include "internal/command/secrets.h"
+#include "platform/openapi/list_stream.h"
 #include "platform/term/ui.h"
 
 namespace {
@@ -189,6 +192,84 @@ void BM_ListSecretsTableColdBySize(benchmark::State& state) {
   runListing(state, static_cast<int>(state.range(0)), true);
 }
 BENCHMARK(BM_ListSecretsTableColdBySize)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The three columns of the listing (Name, Latest Version, Created At), collected from each
+// secret as the table does, whichever way the secrets were decoded.
+using Row = std::array<std::string, 3>;
+
+void addRow(std::vector<Row>& rows, const qel::clients::models::Secrets20221201Secret* secret) {
+  Row& row = rows.emplace_back();
+  if (secret == nullptr) return;
+  row[0] = secret->Name;
+  row[1] = secret->LatestVersion;
+  platform::openapi::AppendDateTime(row[2], secret->CreatedAt);
+}
+
+constexpr std::size_t kPiece = 100 * 1024;  // what the HTTP client hands over at most
+
+// The columns of the answer decoded whole (padded, as a received body) or streamed in pieces
+// as they would arrive, each secret dropped once its columns are taken. Cold runs start on
+// fresh pages. Reports the heap's peak during one decoding, rows included.
+void runColumns(benchmark::State& state, bool streamed, int count, bool cold) {
+  namespace models = qel::clients::models;
+  std::string body = listSecretsBody(count);
+  const std::size_t size = body.size();
+  body.resize(size + platform::openapi::kInputPadding, ' ');
+  const std::string_view text(body.data(), size);
+  const platform::openapi::DecodeOptions options{.allowTrailing = true, .paddedInput = true};
+  double peak = 0;
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      malloc_trim(0);
+      state.ResumeTiming();
+    }
+    const std::size_t before = gLive;
+    gPeak = before;
+    std::vector<Row> rows;
+    models::Secrets20221201ListAppSecretsResponse answer;
+    platform::Error err;
+    if (streamed) {
+      platform::openapi::RecordListStream<models::Secrets20221201ListAppSecretsResponse, models::Secrets20221201Secret>
+          stream(
+              answer, "secrets", [&rows](bool) { rows.clear(); },
+              [&rows](const models::Secrets20221201Secret* secret) { addRow(rows, secret); }, options);
+      for (std::size_t at = 0; at < size; at += kPiece) stream.Feed(text.substr(at, kPiece));
+      err = stream.Finish();
+    } else {
+      err = models::DecodeInto(text, answer, options);
+      if (!err) {
+        for (const auto& secret : *answer.Secrets) addRow(rows, secret.get());
+      }
+      answer.Secrets.reset();
+    }
+    if (err || rows.size() != static_cast<std::size_t>(count)) {
+      state.SkipWithError(err ? err.Text().c_str() : "rows missing");
+      break;
+    }
+    benchmark::DoNotOptimize(rows);
+    peak = std::max(peak, static_cast<double>(gPeak - before));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["body_MB"] = static_cast<double>(size) / 1e6;
+  state.counters["peak_heap_MB"] = peak / 1e6;
+  state.counters["peak_heap_x_body"] = peak / static_cast<double>(size);
+}
+
+void BM_ColumnsWholeBySize(benchmark::State& state) { runColumns(state, false, static_cast<int>(state.range(0)), false); }
+void BM_ColumnsStreamedBySize(benchmark::State& state) {
+  runColumns(state, true, static_cast<int>(state.range(0)), false);
+}
+void BM_ColumnsWholeColdBySize(benchmark::State& state) {
+  runColumns(state, false, static_cast<int>(state.range(0)), true);
+}
+void BM_ColumnsStreamedColdBySize(benchmark::State& state) {
+  runColumns(state, true, static_cast<int>(state.range(0)), true);
+}
+BENCHMARK(BM_ColumnsWholeBySize)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColumnsStreamedBySize)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColumnsWholeColdBySize)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColumnsStreamedColdBySize)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 // Growth of the resident set's high-water mark over one decoding, in a child process so that
 // no earlier allocation hides it; a multiple of the body size, or a negative value on failure.
