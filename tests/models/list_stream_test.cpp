@@ -33,8 +33,9 @@ std::string secrets(int count) {
 const std::vector<DecodeOptions> kOptions = {
     {.allowTrailing = true}, {}, {.allowTrailing = true, .emptyIsNull = true}, {.emptyIsNull = true}};
 
-// Cuttings: whole, byte by byte, and two fixed uneven ones that put piece ends everywhere.
-const std::vector<std::vector<std::size_t>> kCuttings = {{0}, {1}, {7, 3, 64, 1, 13}, {100, 29}};
+// Cuttings: whole, byte by byte, and fixed uneven ones that put piece ends everywhere, in
+// pieces both shorter and longer than the scan's blocks of 64 bytes.
+const std::vector<std::vector<std::size_t>> kCuttings = {{0}, {1}, {7, 3, 64, 1, 13}, {100, 29}, {300, 131}};
 
 // Compares the stream with the whole decoder for text under every option and cutting.
 void expectSame(std::string_view name, std::string_view text) {
@@ -70,6 +71,8 @@ std::vector<Case> documents() {
       {"key with escapes", R"({"secr\u0065ts":[)" + s0 + "]}"},
       {"key that is almost the list's", R"({"secret":[1],"secretss":[2],"Secrets":[3],"secrets":[)" + s0 + "]}"},
       {"escapes in values", R"({"token":"a\"b\\c\u00e9\n","secrets":[{"name":"x\"y\\}]{[","n\u0061me":"z\u2028"}]})"},
+      {"brackets in strings of an element",
+       R"({"secrets":[{"created_by":{"email":"}}]]","name":"]}"},"name":"{[{[","latest_version":"]"},)" + s0 + "]}"},
       {"escaped quote before a piece end", R"({"secrets":[{"name":"\\\"\\"},{"name":"\"}"}]})"},
       {"no list", R"({"token":"t"})"},
       {"empty object", "{}"},

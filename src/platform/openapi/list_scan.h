@@ -24,6 +24,9 @@ class ValueScan {
  private:
   std::size_t findBracketed(const char* p, std::size_t n);
   std::size_t findScalar(const char* p, std::size_t n);
+  // Scans p[0, n) one byte at a time: the length up to the value's end, or kNotYet.
+  std::size_t bytewise(const char* p, std::size_t n);
+  static constexpr std::size_t kNotYet = ~std::size_t{0};
   // One byte of interest in a bracketed value; true when it ends the value.
   bool step(char c) {
     if (inString_) {
