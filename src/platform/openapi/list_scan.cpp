@@ -106,10 +106,6 @@ std::size_t ValueScan::findBracketed(const char* p, std::size_t n) {
     inString_ = (inside >> 63) != 0;
     const std::uint64_t opens = m.open & ~inside;
     std::uint64_t brackets = opens | (m.close & ~inside);
-    if ((m.close & ~inside) == 0) {
-      depth_ += std::popcount(opens);
-      continue;
-    }
     while (brackets != 0) {
       const auto j = static_cast<unsigned>(std::countr_zero(brackets));
       brackets &= brackets - 1;

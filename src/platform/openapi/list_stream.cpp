@@ -1,5 +1,6 @@
 #include "platform/openapi/list_stream.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/openapi/list_scan.h"
@@ -33,23 +34,24 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 // An element's text in a padded buffer, decoded with a parser that serves all elements.
 class PaddedElement final : public ListElement {
  public:
-  PaddedElement(od::parser& parser, std::string_view text) : parser_(parser), text_(text) {}
+  PaddedElement(od::parser& parser, DecodeScope& scope, std::string_view text)
+      : parser_(parser), scope_(scope), text_(text) {}
 
   bool Fill(void* record, const TableOps& table) const override {
     od::document doc;
     if (parser_.iterate(text_.data(), text_.size(), text_.size() + kInputPadding).get(doc)) return false;
     od::object obj;
     if (doc.get_object().get(obj)) return false;
-    DecodeScope scope;
     // An element of a list member of the top-level record sits three levels down, which
     // bounds its nesting as in the whole document.
-    if (readFields(obj, record, table, 3, scope)) return false;
+    if (readFields(obj, record, table, 3, scope_)) return false;
     const char* next = nullptr;
     return doc.current_location().get(next) != simdjson::SUCCESS;
   }
 
  private:
   od::parser& parser_;
+  DecodeScope& scope_;
   std::string_view text_;
 };
 
@@ -67,6 +69,10 @@ struct ListStream::State {
   DecodeOptions options;
 
   od::parser parser;
+  // Where the nested records of the elements of one piece are made: one arena for the piece
+  // rather than one for each element, let go of when the piece is done (the records that are
+  // kept keep it).
+  std::optional<DecodeScope> scope;
   At at = At::Start;
   // The text that DecodeDocument reads at the end: everything but the lists read by elements.
   std::string kept;
@@ -269,7 +275,8 @@ std::size_t ListStream::State::elementText(std::string_view piece, std::size_t i
   if (text == "null") {
     good = onElement(nullptr);
   } else if (text.front() == '{') {
-    const PaddedElement padded(parser, text);
+    if (!scope) scope.emplace();
+    const PaddedElement padded(parser, *scope, text);
     good = onElement(&padded);
   }
   if (!good) {
@@ -318,7 +325,9 @@ ListStream::ListStream(void* record, const TableOps& table, std::string_view key
 ListStream::~ListStream() = default;
 
 void ListStream::Feed(std::string_view piece) {
-  if (!state_->finished) state_->feed(piece);
+  if (state_->finished) return;
+  state_->feed(piece);
+  state_->scope.reset();
 }
 
 Error ListStream::Finish() {
