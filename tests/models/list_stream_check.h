@@ -49,11 +49,15 @@ std::string Outcome(const platform::Error& err, R& record, const std::optional<s
   return out;
 }
 
-// The whole decoder's outcome for text.
+// The whole decoder's outcome for text (followed by spaces when the options say it is padded,
+// as a received body is).
 template <class R>
 std::string WholeOutcome(std::string_view text, const platform::openapi::DecodeOptions& options) {
   R record;
-  platform::Error err = platform::openapi::DecodeDocument(text, &record, R::Fields(), options);
+  std::string padded(text);
+  padded.append(platform::openapi::kInputPadding, ' ');
+  const std::string_view input = options.paddedInput ? std::string_view(padded).substr(0, text.size()) : text;
+  platform::Error err = platform::openapi::DecodeDocument(input, &record, R::Fields(), options);
   std::optional<std::vector<std::string>> list;
   if (record.Secrets) {
     list.emplace();

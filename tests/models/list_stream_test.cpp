@@ -28,10 +28,13 @@ std::string secrets(int count) {
   return out;
 }
 
-// The options a text is decoded with: the answer's (trailing content allowed) and the strict
-// ones, each with and without an empty text standing for null.
-const std::vector<DecodeOptions> kOptions = {
-    {.allowTrailing = true}, {}, {.allowTrailing = true, .emptyIsNull = true}, {.emptyIsNull = true}};
+// The options a text is decoded with: the answer's (trailing content allowed, padded or not)
+// and the strict ones, each with and without an empty text standing for null.
+const std::vector<DecodeOptions> kOptions = {{.allowTrailing = true},
+                                             {.allowTrailing = true, .paddedInput = true},
+                                             {},
+                                             {.allowTrailing = true, .emptyIsNull = true},
+                                             {.emptyIsNull = true}};
 
 // Cuttings: whole, byte by byte, and fixed uneven ones that put piece ends everywhere, in
 // pieces both shorter and longer than the scan's blocks of 64 bytes.
@@ -44,6 +47,7 @@ void expectSame(std::string_view name, std::string_view text) {
     for (const auto& cutting : kCuttings) {
       ASSERT_EQ(StreamOutcome<SecretsPage>(text, cutting, options), whole)
           << name << " (allowTrailing " << options.allowTrailing << ", emptyIsNull " << options.emptyIsNull
+          << ", paddedInput " << options.paddedInput
           << ", first piece " << cutting.front() << "): " << text;
     }
   }
@@ -122,6 +126,11 @@ std::vector<Case> documents() {
       {"invalid UTF-8 in a key", "{\"secrets\xff\":[]}"},
       {"invalid UTF-8 between elements", "{\"secrets\":[" + s0 + "\xff," + s1 + "]}"},
       {"valid UTF-8 across piece ends", "{\"secrets\":[{\"name\":\"\xe2\x82\xac\xf0\x9f\x98\x80\"}]}"},
+      {"backslash outside strings in an element", "{\"secrets\":[{\"name\":\\\"x\"}, \n" + s0 + "]}"},
+      {"backslash outside strings before the list",
+       "{\"token\":[\\\"x\"],\"secrets\":[" + s0 + ",\n\t" + s1 + "]}"},
+      {"malformed object whose first value ends before a brace",
+       R"({"token":"ts":[{"na{"token":"ts":[{"name":"a","c}n,ull],"name":"n"}},nl":2})"},
       {"colon missing after the key", R"({"secrets" [)" + s0 + "]}"},
       {"comma missing after the list", R"({"secrets":[)" + s0 + R"(] "total":1})"},
       {"member without a key", R"({"secrets":[],:1})"},

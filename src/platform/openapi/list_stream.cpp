@@ -208,7 +208,11 @@ std::size_t ListStream::State::top(std::string_view piece, std::size_t i) {
     case At::Value: {
       const std::size_t n = scan.Find(piece.data() + i, piece.size() - i);
       kept.append(piece.substr(i, n));
-      if (scan.Done()) valueEnded();
+      if (scan.Odd()) {
+        at = At::Kept;
+      } else if (scan.Done()) {
+        valueEnded();
+      }
       return i + n;
     }
     case At::AfterValue:
@@ -259,6 +263,11 @@ std::size_t ListStream::State::elementText(std::string_view piece, std::size_t i
   if (!scan.Done()) {
     element.append(piece.substr(i, n));
     return i + n;
+  }
+  if (scan.Odd()) {
+    element.append(piece.substr(i, n));
+    keepFrom(piece, i + n);
+    return piece.size();
   }
   // An element wholly in this piece is read where it stands when the piece's rest pads it;
   // any other is put together in the buffer.
@@ -336,11 +345,11 @@ Error ListStream::Finish() {
   if (s.at == At::ListOpen || s.at == At::ListComma || s.at == At::Element || s.at == At::AfterElement) {
     s.keepList();
   }
+  // Padded as the whole text would have been: what follows a text's first value can change
+  // how the parser judges a malformed one, and only the caller knows what followed its text.
   const std::size_t size = s.kept.size();
-  s.kept.append(kInputPadding, ' ');
-  DecodeOptions options = s.options;
-  options.paddedInput = true;
-  Error err = DecodeDocument(std::string_view(s.kept).substr(0, size), s.record, s.table, options);
+  if (s.options.paddedInput) s.kept.append(kInputPadding, ' ');
+  Error err = DecodeDocument(std::string_view(s.kept).substr(0, size), s.record, s.table, s.options);
   s.kept.resize(size);
   return err;
 }

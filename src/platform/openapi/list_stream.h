@@ -14,15 +14,17 @@
 // is kept as it stands too and decoded at the end, the elements before it replaced by empty
 // ones, so that the error is the whole decoder's own.
 //
-// Where the error may differ: none is known. The element text is checked by the same parser
-// as the whole document, piece of text by piece of text; a fault that the whole parser finds
-// before reading any value (invalid UTF-8, an unclosed string, a control character in a
-// string) and that lies after an element that fails in an other way is still reported, as
-// the whole decoder does, because the text from the failing element on is kept. If such a
-// case turns up, it will be one of two faults in one malformed document.
+// Where the error may differ: nowhere known. Every part of the text that is not read by
+// elements reaches DecodeDocument as it stands, and an element is read by elements only when
+// the same reader, on the same bytes, accepts it on its own; the cases the tests compare
+// exactly include truncation at every offset, wrong kinds, invalid UTF-8, control characters,
+// stray separators and trailing content. Left uncompared: a document so large or so deep that
+// the parser gives up on its size.
 //
-// options are DecodeDocument's; paddedInput is of no use here (pieces are never read past
-// their end) and is ignored.
+// options are DecodeDocument's. Pieces are never read past their end; paddedInput says that
+// the whole text would have been followed by padding (white space or zeros, as a received
+// body is), which the parser can tell from other text after a malformed document's first
+// value: the result is then DecodeDocument's on the text so padded.
 
 #include <cstddef>
 #include <functional>
@@ -66,7 +68,7 @@ class ListStream {
   ListStream(const ListStream&) = delete;
   ListStream& operator=(const ListStream&) = delete;
 
-  // The next piece of the text.
+  // The next piece of the text; ignored after Finish, until Reset.
   void Feed(std::string_view piece);
   // The end of the text: decodes what was kept into the record; the document's error, or none.
   Error Finish();
@@ -92,7 +94,7 @@ class RecordListStream {
         core_(&record, R::Fields(), key, std::move(onList), [this](const ListElement* e) { return hand(e); },
               options) {}
 
-  // The next piece; ignored once the text has ended in an error.
+  // The next piece; ignored after Finish, until Reset.
   void Feed(std::string_view piece) { core_.Feed(piece); }
   // The end of the text: the document's error, or none.
   Error Finish() { return core_.Finish(); }
