@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::vector<std::size_t>> cuttings = {{0}, {1}, {step, 1, step * 3}};
   const std::string whole = qel::testing::WholeOutcome<qel::testing::SecretsPage>(text, options);
   for (const auto& cutting : cuttings) {
-    if (qel::testing::StreamOutcome<qel::testing::SecretsPage>(text, cutting, options) != whole) std::abort();
+    const std::string stream = qel::testing::StreamOutcome<qel::testing::SecretsPage>(text, cutting, options);
+    if (!qel::testing::SameOutcome(text, options, whole, stream, "SecretsPage")) std::abort();
   }
   return 0;
 }

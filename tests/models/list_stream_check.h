@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "internal/clients/tamber_secrets/models/models.h"
+#include "platform/json/value.h"
 #include "platform/openapi/list_stream.h"
 #include "platform/openapi/model.h"
 
@@ -106,6 +107,18 @@ std::string StreamOutcome(std::string_view text, const std::vector<std::size_t>&
   if (!err && record.Secrets) listStaysAbsent = false;
   if (!listStaysAbsent) return "the list member was filled";
   return Outcome(err, record, list);
+}
+
+// Whether the stream's outcome is the whole decoder's. The one allowed difference: a text that
+// is no JSON at all, whose list the whole decoder reads nonetheless, is refused by the stream.
+inline bool SameOutcome(std::string_view text, const platform::openapi::DecodeOptions& options,
+                        const std::string& whole, const std::string& stream, std::string_view record) {
+  if (stream == whole) return true;
+  const std::string refused = "error: failed to decode " + std::string(record) +
+                              ": secrets: invalid JSON: The JSON document has an improper structure: missing or "
+                              "superfluous commas, braces, missing keys, etc.";
+  return whole.starts_with("ok: ") && stream == refused &&
+         !platform::json::Parse(text, {.allowTrailing = options.allowTrailing});
 }
 
 }  // namespace qel::testing

@@ -45,7 +45,9 @@ void expectSame(std::string_view name, std::string_view text) {
   for (const DecodeOptions& options : kOptions) {
     const std::string whole = WholeOutcome<SecretsPage>(text, options);
     for (const auto& cutting : kCuttings) {
-      ASSERT_EQ(StreamOutcome<SecretsPage>(text, cutting, options), whole)
+      const std::string stream = StreamOutcome<SecretsPage>(text, cutting, options);
+      ASSERT_TRUE(SameOutcome(text, options, whole, stream, "SecretsPage"))
+          << "stream: " << stream << "\nwhole:  " << whole << "\n"
           << name << " (allowTrailing " << options.allowTrailing << ", emptyIsNull " << options.emptyIsNull
           << ", paddedInput " << options.paddedInput
           << ", first piece " << cutting.front() << "): " << text;
@@ -131,6 +133,10 @@ std::vector<Case> documents() {
        "{\"token\":[\\\"x\"],\"secrets\":[" + s0 + ",\n\t" + s1 + "]}"},
       {"malformed object whose first value ends before a brace",
        R"({"token":"ts":[{"na{"token":"ts":[{"name":"a","c}n,ull],"name":"n"}},nl":2})"},
+      // Texts the whole decoder reads although they are no JSON: a string value it does not
+      // look into is skipped by the brackets after it.
+      {"element with a colon after a value and a brace too many", R"({"secrets":[{"name":"a":"b"}},null]})"},
+      {"member with a colon after a value and a brace too many", R"({"token":"a":"b"},"total":1})"},
       {"colon missing after the key", R"({"secrets" [)" + s0 + "]}"},
       {"comma missing after the list", R"({"secrets":[)" + s0 + R"(] "total":1})"},
       {"member without a key", R"({"secrets":[],:1})"},

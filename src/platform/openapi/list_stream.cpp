@@ -1,5 +1,7 @@
 #include "platform/openapi/list_stream.h"
 
+#include <fmt/format.h>
+
 #include <optional>
 #include <string>
 
@@ -89,6 +91,8 @@ struct ListStream::State {
   std::size_t goodElements = 0;
   bool lastWasNull = false;
   bool finished = false;
+  // Whether the reading by elements ended inside a list, at text no JSON document holds.
+  bool leftList = false;
 
   void feed(std::string_view piece);
   // Feeds the top-level grammar (anything but a list being read) from piece[i]; the position
@@ -107,7 +111,6 @@ struct ListStream::State {
 };
 
 void ListStream::State::reset() {
-  parser = od::parser();
   at = At::Start;
   kept.clear();
   element.clear();
@@ -117,6 +120,7 @@ void ListStream::State::reset() {
   lastWasNull = false;
   isListKey = false;
   finished = false;
+  leftList = false;
 }
 
 void ListStream::State::feed(std::string_view piece) {
@@ -306,6 +310,7 @@ std::size_t ListStream::State::elementText(std::string_view piece, std::size_t i
 }
 
 void ListStream::State::keepList() {
+  leftList = true;
   kept += '[';
   for (std::size_t k = 0; k < goodElements; ++k) {
     // Elements that decoded stand as empty ones; the last keeps its kind, so that the text
@@ -345,12 +350,21 @@ Error ListStream::Finish() {
   if (s.at == At::ListOpen || s.at == At::ListComma || s.at == At::Element || s.at == At::AfterElement) {
     s.keepList();
   }
+  s.at = At::Kept;
   // Padded as the whole text would have been: what follows a text's first value can change
   // how the parser judges a malformed one, and only the caller knows what followed its text.
   const std::size_t size = s.kept.size();
   if (s.options.paddedInput) s.kept.append(kInputPadding, ' ');
   Error err = DecodeDocument(std::string_view(s.kept).substr(0, size), s.record, s.table, s.options);
   s.kept.resize(size);
+  // The reading by elements ends inside a list only at a fault: an element that does not
+  // decode, a separator out of place, a text cut short. The whole decoder lets some malformed
+  // lists pass (a value it does not read is skipped by its brackets alone), and would have
+  // filled the list from the empty stand-ins; the stream reports the fault instead.
+  if (!err && s.leftList) {
+    return NewError(fmt::format("failed to decode {}: {}: invalid JSON: {}", s.table.name, s.key,
+                                simdjson::error_message(simdjson::TAPE_ERROR)));
+  }
   return err;
 }
 
