@@ -266,7 +266,9 @@ void runColumns(benchmark::State& state, bool streamed, int count, bool cold, bo
   state.counters["peak_heap_x_body"] = peak / static_cast<double>(size);
 }
 
-void BM_ColumnsWholeBySize(benchmark::State& state) { runColumns(state, false, static_cast<int>(state.range(0)), false); }
+void BM_ColumnsWholeBySize(benchmark::State& state) {
+  runColumns(state, false, static_cast<int>(state.range(0)), false);
+}
 void BM_ColumnsStreamedBySize(benchmark::State& state) {
   runColumns(state, true, static_cast<int>(state.range(0)), false);
 }
@@ -294,8 +296,9 @@ bool decodeStreamed(std::string_view text) {
   models::Secrets20221201ListAppSecretsResponse answer;
   std::size_t seen = 0;
   platform::openapi::RecordListStream<models::Secrets20221201ListAppSecretsResponse, models::Secrets20221201Secret>
-      stream(answer, "secrets", [](bool) {}, [&seen](const models::Secrets20221201Secret*) { ++seen; },
-             {.allowTrailing = true});
+      stream(
+          answer, "secrets", [](bool) {}, [&seen](const models::Secrets20221201Secret*) { ++seen; },
+          {.allowTrailing = true});
   for (std::size_t at = 0; at < text.size(); at += kPiece) stream.Feed(text.substr(at, kPiece));
   return !stream.Finish() && seen > 0;
 }

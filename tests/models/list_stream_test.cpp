@@ -17,8 +17,9 @@ using Response = clients::models::Secrets20221201ListAppSecretsResponse;
 std::string secret(int i) {
   const std::string n = std::to_string(i);
   return R"({"created_at":"2023-05-01T10:20:30.123Z","created_by":{"email":"user)" + n +
-         R"(@example.com","name":"user-)" + n + R"(","type":"TYPE_USER"},"latest_version":")" + std::to_string(i % 7 + 1) +
-         R"(","name":"SECRET_)" + n + R"(","sync_status":{"gh":{"status":"SYNCED"}},"version":{"created_at":)" +
+         R"(@example.com","name":"user-)" + n + R"(","type":"TYPE_USER"},"latest_version":")" +
+         std::to_string(i % 7 + 1) + R"(","name":"SECRET_)" + n +
+         R"(","sync_status":{"gh":{"status":"SYNCED"}},"version":{"created_at":)" +
          R"("2023-05-01T10:20:30Z","created_by":{"email":"e","name":"n","type":"TYPE_USER"},"type":"kv","version":"1"}})";
 }
 
@@ -49,8 +50,7 @@ void expectSame(std::string_view name, std::string_view text) {
       ASSERT_TRUE(SameOutcome(text, options, whole, stream, "SecretsPage"))
           << "stream: " << stream << "\nwhole:  " << whole << "\n"
           << name << " (allowTrailing " << options.allowTrailing << ", emptyIsNull " << options.emptyIsNull
-          << ", paddedInput " << options.paddedInput
-          << ", first piece " << cutting.front() << "): " << text;
+          << ", paddedInput " << options.paddedInput << ", first piece " << cutting.front() << "): " << text;
     }
   }
 }
@@ -103,8 +103,8 @@ std::vector<Case> documents() {
       {"bad element of the first of two lists", R"({"secrets":[{"name":1}],"secrets":[)" + s0 + "]}"},
       {"bad element of the second of two lists", R"({"secrets":[)" + s0 + R"(],"secrets":[null,{"name":1}]})"},
       // The nesting bound falls between these two.
-      {"deep unknown member in an element", R"({"secrets":[{"x":)" + std::string(509, '[') + std::string(509, ']') +
-                                               "}]}"},
+      {"deep unknown member in an element",
+       R"({"secrets":[{"x":)" + std::string(509, '[') + std::string(509, ']') + "}]}"},
       {"too deep unknown member in an element",
        R"({"secrets":[{"x":)" + std::string(510, '[') + std::string(510, ']') + "}]}"},
       // Malformed JSON.
@@ -121,16 +121,14 @@ std::vector<Case> documents() {
       {"invalid escape in the key", R"({"secr\x":[]})"},
       {"control character in an element", "{\"secrets\":[{\"name\":\"a\tb\"}]}"},
       {"invalid UTF-8 in an element", "{\"secrets\":[{\"name\":\"a\xff\"}]}"},
-      {"invalid UTF-8 in a good element before a bad one",
-       "{\"secrets\":[{\"name\":\"\xc3\"},{\"name\":1}]}"},
+      {"invalid UTF-8 in a good element before a bad one", "{\"secrets\":[{\"name\":\"\xc3\"},{\"name\":1}]}"},
       {"invalid UTF-8 after a bad element", "{\"secrets\":[{\"name\":1},{\"name\":\"\xe2\x82\"}]}"},
       {"invalid UTF-8 in another member", "{\"token\":\"\xc0\xaf\",\"secrets\":[]}"},
       {"invalid UTF-8 in a key", "{\"secrets\xff\":[]}"},
       {"invalid UTF-8 between elements", "{\"secrets\":[" + s0 + "\xff," + s1 + "]}"},
       {"valid UTF-8 across piece ends", "{\"secrets\":[{\"name\":\"\xe2\x82\xac\xf0\x9f\x98\x80\"}]}"},
       {"backslash outside strings in an element", "{\"secrets\":[{\"name\":\\\"x\"}, \n" + s0 + "]}"},
-      {"backslash outside strings before the list",
-       "{\"token\":[\\\"x\"],\"secrets\":[" + s0 + ",\n\t" + s1 + "]}"},
+      {"backslash outside strings before the list", "{\"token\":[\\\"x\"],\"secrets\":[" + s0 + ",\n\t" + s1 + "]}"},
       {"malformed object whose first value ends before a brace",
        R"({"token":"ts":[{"na{"token":"ts":[{"name":"a","c}n,ull],"name":"n"}},nl":2})"},
       // Texts the whole decoder reads although they are no JSON: a string value it does not

@@ -332,8 +332,8 @@ void ListStream::State::keepFrom(std::string_view piece, std::size_t i) {
   at = At::Kept;
 }
 
-ListStream::ListStream(void* record, const TableOps& table, std::string_view key, OnList onList,
-                       OnElement onElement, DecodeOptions options)
+ListStream::ListStream(void* record, const TableOps& table, std::string_view key, OnList onList, OnElement onElement,
+                       DecodeOptions options)
     : state_(std::make_unique<State>(record, table, key, std::move(onList), std::move(onElement), options)) {}
 
 ListStream::~ListStream() = default;

@@ -91,8 +91,8 @@ class RecordListStream {
                    std::function<void(const E* element)> onElement, DecodeOptions options)
       : record_(record),
         onElement_(std::move(onElement)),
-        core_(&record, R::Fields(), key, std::move(onList), [this](const ListElement* e) { return hand(e); },
-              options) {}
+        core_(
+            &record, R::Fields(), key, std::move(onList), [this](const ListElement* e) { return hand(e); }, options) {}
 
   // The next piece; ignored after Finish, until Reset.
   void Feed(std::string_view piece) { core_.Feed(piece); }
