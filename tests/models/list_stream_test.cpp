@@ -136,6 +136,7 @@ std::vector<Case> documents() {
       {"element with a colon after a value and a brace too many", R"({"secrets":[{"name":"a":"b"}},null]})"},
       {"member with a colon after a value and a brace too many", R"({"token":"a":"b"},"total":1})"},
       {"colon missing after the key", R"({"secrets" [)" + s0 + "]}"},
+      {"letter right after the list", R"({"secrets":[]k,"total":2})"},
       {"comma missing after the list", R"({"secrets":[)" + s0 + R"(] "total":1})"},
       {"member without a key", R"({"secrets":[],:1})"},
       {"comma before the first member", R"({,"secrets":[]})"},

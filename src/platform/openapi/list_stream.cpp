@@ -248,7 +248,9 @@ std::size_t ListStream::State::list(std::string_view piece, std::size_t i) {
   }
   if (c == ']' && at != At::ListComma) {
     // A list read to its end stands as null in what is kept: the record's member stays absent.
-    kept += "null";
+    // The space keeps null from running into what follows (a stray letter, say) as the
+    // bracket did not.
+    kept += "null ";
     at = At::AfterValue;
     return i + 1;
   }
