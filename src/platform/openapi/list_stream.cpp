@@ -33,7 +33,8 @@ enum class At {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// An element's text in a padded buffer, decoded with a parser that serves all elements.
+// An element's text with kInputPadding readable bytes after it (the rest of its piece or the
+// buffer's padding), decoded with the parser that serves all elements.
 class PaddedElement final : public ListElement {
  public:
   PaddedElement(od::parser& parser, DecodeScope& scope, std::string_view text)
@@ -65,7 +66,7 @@ struct ListStream::State {
 
   void* record;
   const TableOps& table;
-  std::string_view key;
+  std::string key;
   OnList onList;
   OnElement onElement;
   DecodeOptions options;
