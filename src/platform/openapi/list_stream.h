@@ -14,12 +14,16 @@
 // is kept as it stands too and decoded at the end, the elements before it replaced by empty
 // ones, so that the error is the whole decoder's own.
 //
-// Where the error may differ: nowhere known. Every part of the text that is not read by
+// Where the outcome may differ: one case. The whole decoder skips a value it does not look
+// into by its brackets alone, so it reads some lists that are no JSON (an element such as
+// {"name":"a":"b"}} with a brace too many); the stream, which reads each element on its own,
+// refuses such a list with "failed to decode R: <key>: invalid JSON: The JSON document has an
+// improper structure: ...". Otherwise none is known: every part of the text not read by
 // elements reaches DecodeDocument as it stands, and an element is read by elements only when
-// the same reader, on the same bytes, accepts it on its own; the cases the tests compare
-// exactly include truncation at every offset, wrong kinds, invalid UTF-8, control characters,
-// stray separators and trailing content. Left uncompared: a document so large or so deep that
-// the parser gives up on its size.
+// the same reader, on the same bytes, accepts it on its own. Compared exactly, by the tests
+// and a fuzz target: truncation at every offset, wrong kinds, bad values, invalid UTF-8,
+// control characters, separators out of place, backslashes outside strings, trailing content,
+// other top-level values, blank text.
 //
 // options are DecodeDocument's. Pieces are never read past their end; paddedInput says that
 // the whole text would have been followed by padding (white space or zeros, as a received
