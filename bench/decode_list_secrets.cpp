@@ -2,7 +2,9 @@
 // the growth) into records, end to end:
 // parsing, building the records and freeing them; and the whole listing of `qel secrets` in
 // one process: decoding the answer as it arrives (padded), rendering the table the command
-// prints and writing it to a stream that discards it, then freeing everything. Besides the
+// prints and writing it to a stream that discards it, then freeing everything; and the
+// listing's three columns taken from the answer decoded whole or streamed in the pieces it
+// arrives in, each secret dropped at once (RecordListStream). Besides the
 // rate, each decoding run reports memory beyond the body itself as multiples of the body size:
 //   peak_heap_x_body  the most heap a decoding had allocated at once (the parser reserves room
 //                     for the worst case, most of which it never touches)
@@ -16,15 +18,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <istream>
 #include <new>
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "internal/clients/tamber_secrets/models/models.h"
 #include "internal/command/secrets.h"
+#include "platform/openapi/list_stream.h"
 #include "platform/term/ui.h"
 
 namespace {
@@ -190,9 +195,115 @@ void BM_ListSecretsTableColdBySize(benchmark::State& state) {
 }
 BENCHMARK(BM_ListSecretsTableColdBySize)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
+// The three columns of the listing (Name, Latest Version, Created At), collected from each
+// secret as the table does, whichever way the secrets were decoded.
+using Row = std::array<std::string, 3>;
+
+void addRow(std::vector<Row>& rows, const qel::clients::models::Secrets20221201Secret* secret) {
+  Row& row = rows.emplace_back();
+  if (secret == nullptr) return;
+  row[0] = secret->Name;
+  row[1] = secret->LatestVersion;
+  platform::openapi::AppendDateTime(row[2], secret->CreatedAt);
+}
+
+constexpr std::size_t kPiece = 100 * 1024;  // what the HTTP client hands over at most
+
+// The columns of the answer decoded whole (padded, as a received body) or streamed in pieces
+// as they would arrive, each secret dropped once its columns are taken. Cold runs start on
+// fresh pages. Reports the heap's peak during one decoding, rows included.
+void runColumns(benchmark::State& state, bool streamed, int count, bool cold, bool collect = true) {
+  namespace models = qel::clients::models;
+  std::string body = listSecretsBody(count);
+  const std::size_t size = body.size();
+  body.resize(size + platform::openapi::kInputPadding, ' ');
+  const std::string_view text(body.data(), size);
+  const platform::openapi::DecodeOptions options{.allowTrailing = true, .paddedInput = true};
+  double peak = 0;
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      malloc_trim(0);
+      state.ResumeTiming();
+    }
+    const std::size_t before = gLive;
+    gPeak = before;
+    std::vector<Row> rows;
+    models::Secrets20221201ListAppSecretsResponse answer;
+    platform::Error err;
+    if (streamed) {
+      platform::openapi::RecordListStream<models::Secrets20221201ListAppSecretsResponse, models::Secrets20221201Secret>
+          stream(
+              answer, "secrets", [&rows](bool) { rows.clear(); },
+              [&rows, collect](const models::Secrets20221201Secret* secret) {
+                if (collect) {
+                  addRow(rows, secret);
+                } else {
+                  rows.resize(1);
+                  if (secret != nullptr) benchmark::DoNotOptimize(secret->Name);
+                }
+              },
+              options);
+      for (std::size_t at = 0; at < size; at += kPiece) stream.Feed(text.substr(at, kPiece));
+      err = stream.Finish();
+    } else {
+      err = models::DecodeInto(text, answer, options);
+      if (!err) {
+        for (const auto& secret : *answer.Secrets) addRow(rows, secret.get());
+      }
+      answer.Secrets.reset();
+    }
+    if (err || rows.size() != (collect ? static_cast<std::size_t>(count) : 1)) {
+      state.SkipWithError(err ? err.Text().c_str() : "rows missing");
+      break;
+    }
+    benchmark::DoNotOptimize(rows);
+    peak = std::max(peak, static_cast<double>(gPeak - before));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["body_MB"] = static_cast<double>(size) / 1e6;
+  state.counters["peak_heap_MB"] = peak / 1e6;
+  state.counters["peak_heap_x_body"] = peak / static_cast<double>(size);
+}
+
+void BM_ColumnsWholeBySize(benchmark::State& state) {
+  runColumns(state, false, static_cast<int>(state.range(0)), false);
+}
+void BM_ColumnsStreamedBySize(benchmark::State& state) {
+  runColumns(state, true, static_cast<int>(state.range(0)), false);
+}
+void BM_ColumnsWholeColdBySize(benchmark::State& state) {
+  runColumns(state, false, static_cast<int>(state.range(0)), true);
+}
+void BM_ColumnsStreamedColdBySize(benchmark::State& state) {
+  runColumns(state, true, static_cast<int>(state.range(0)), true);
+}
+// The secrets only visited, for the decoder's own share of the heap.
+void BM_VisitStreamedBySize(benchmark::State& state) {
+  runColumns(state, true, static_cast<int>(state.range(0)), false, false);
+}
+BENCHMARK(BM_VisitStreamedBySize)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColumnsWholeBySize)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColumnsStreamedBySize)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColumnsWholeColdBySize)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColumnsStreamedColdBySize)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
 // Growth of the resident set's high-water mark over one decoding, in a child process so that
 // no earlier allocation hides it; a multiple of the body size, or a negative value on failure.
-double residentGrowth(bool padded, int count = 10000) {
+// Decodes the answer streamed in pieces, visiting each secret; whether it decoded.
+bool decodeStreamed(std::string_view text) {
+  namespace models = qel::clients::models;
+  models::Secrets20221201ListAppSecretsResponse answer;
+  std::size_t seen = 0;
+  platform::openapi::RecordListStream<models::Secrets20221201ListAppSecretsResponse, models::Secrets20221201Secret>
+      stream(
+          answer, "secrets", [](bool) {}, [&seen](const models::Secrets20221201Secret*) { ++seen; },
+          {.allowTrailing = true});
+  for (std::size_t at = 0; at < text.size(); at += kPiece) stream.Feed(text.substr(at, kPiece));
+  return !stream.Finish() && seen > 0;
+}
+
+double residentGrowth(bool padded, int count = 10000, bool streamed = false) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   pid_t pid = fork();
@@ -201,9 +312,13 @@ double residentGrowth(bool padded, int count = 10000) {
     const std::size_t size = body.size();
     if (padded) body.resize(size + platform::openapi::kInputPadding, ' ');
     const long before = maxResidentKiB();
-    auto resp = qel::clients::models::Decode<qel::clients::models::Secrets20221201ListAppSecretsResponse>(
-        std::string_view(body.data(), size), {.paddedInput = padded});
-    double growth = resp ? static_cast<double>(maxResidentKiB() - before) * 1024.0 / static_cast<double>(size) : -1;
+    const std::string_view text(body.data(), size);
+    const bool decoded =
+        streamed ? decodeStreamed(text)
+                 : qel::clients::models::Decode<qel::clients::models::Secrets20221201ListAppSecretsResponse>(
+                       text, {.paddedInput = padded})
+                       .has_value();
+    double growth = decoded ? static_cast<double>(maxResidentKiB() - before) * 1024.0 / static_cast<double>(size) : -1;
     ssize_t written = write(fds[1], &growth, sizeof growth);
     _exit(written == sizeof growth ? 0 : 1);
   }
@@ -225,6 +340,7 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   benchmark::AddCustomContext("rss_growth_x_body", fmt::format("{:.2f}", residentGrowth(false)));
   benchmark::AddCustomContext("rss_growth_x_body_padded", fmt::format("{:.2f}", residentGrowth(true)));
+  benchmark::AddCustomContext("rss_growth_x_body_streamed", fmt::format("{:.2f}", residentGrowth(false, 10000, true)));
   for (int count : {1'000, 100'000}) {
     benchmark::AddCustomContext(fmt::format("rss_growth_x_body_padded_{}", count),
                                 fmt::format("{:.2f}", residentGrowth(true, count)));

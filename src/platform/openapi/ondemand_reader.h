@@ -1,7 +1,7 @@
 #pragma once
 
 // The shared pieces of the record decoder over simdjson's on-demand parser; included only by
-// decode.cpp and json_in.cpp, which keeps the parser's header out of everything else. The
+// decode.cpp, json_in.cpp and list_stream.cpp, which keeps the parser's header out of everything else. The
 // on-demand parser is used because it touches less memory than the DOM (no tape of the whole
 // document) and reads numbers' exact text where an integer has to be checked.
 #include <fmt/format.h>
