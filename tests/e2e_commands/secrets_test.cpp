@@ -45,6 +45,56 @@ TEST(Secrets, ListShowsTheSecretsOfTheApp) {
   EXPECT_EQ(s.Run({"secrets", "-a", "api", "-f", "json"}).out, "[]\n");
 }
 
+// The table is made as the answer arrives: whatever the answer's shape, it shows the list's
+// last value row for row, and a fault in the answer is reported as the JSON form reports it.
+TEST(Secrets, ListTableFollowsTheAnswerWhateverItsShape) {
+  // Enough rows for the answer to come in many pieces, with two-byte letters across their ends.
+  std::string many = R"({"secrets":[)";
+  std::string manyTable = "Name        Latest Version  Created At                \n";
+  for (int i = 0; i < 3000; ++i) {
+    many += fmt::format(
+        R"({}{{"name":"ключ_{:05}","latest_version":"{}","created_at":"2024-02-03T04:05:06.7Z","created_by":{}}})",
+        i > 0 ? "," : "", i, i % 9 + 1, kSeeder);
+    manyTable += fmt::format("ключ_{:05}  {:<16}2024-02-03T04:05:06.700Z  \n", i, i % 9 + 1);
+  }
+  many += "]}";
+  const std::string zero = "0001-01-01T00:00:00.000Z  \n";
+  const struct {
+    std::string answer;
+    std::string table;
+  } shapes[] = {
+      {many, manyTable},
+      {R"({"secrets":[{"name":"first"}],"secrets":[{"name":"last","latest_version":"2"}]})",
+       "Name  Latest Version  Created At                \nlast  2               " + zero},
+      {R"({"secrets":null})", "Name  Latest Version  Created At  \n"},
+      {R"({"secrets":[null,{"name":"b"}]} and whatever follows)",
+       "Name  Latest Version  Created At                \n      " + std::string(16, ' ') + zero + "b     " +
+           std::string(16, ' ') + zero},
+  };
+  CommandsSandbox s;
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.answer.substr(0, 80));
+    s.Answer("GET", "/apps/web/secrets", shape.answer);
+    EXPECT_EQ(s.Run({"secrets", "-a", "web"}).out, shape.table);
+  }
+
+  const std::string faults[] = {
+      R"({"secrets":[{"name":"a"},{"name":7}]})", R"({"secrets":[{"name":"a","created_at":"yesterday"}]})",
+      R"({"secrets":[{"name":"a"},{"na)",         R"({"secrets":[{"name":"a"}], "more": tru})",
+      "{\"secrets\":[{\"name\":\"a\xff\"}]}",     R"([{"name":"a"}])",
+  };
+  for (const std::string& fault : faults) {
+    SCOPED_TRACE(fault);
+    s.Answer("GET", "/apps/web/secrets", fault);
+    auto table = s.Run({"secrets", "-a", "web"});
+    s.Answer("GET", "/apps/web/secrets", fault);
+    auto json = s.Run({"secrets", "-a", "web", "-f", "json"});
+    EXPECT_EQ(table.status, 1);
+    EXPECT_TRUE(table.out.starts_with("Error: failed to decode ")) << table.out;
+    EXPECT_EQ(table.out, json.out);
+  }
+}
+
 TEST(Secrets, ValidationFailsBeforeAnyRequest) {
   ExpectRefusedBeforeAnyRequest({
       {{"secrets"}, kNoApp},

@@ -10,6 +10,7 @@
 #include "internal/command/export.h"
 #include "internal/command/service_command.h"
 #include "platform/strings.h"
+#include "sdk/httpclient/operation/list_sink.h"
 
 namespace qel::command {
 
@@ -76,8 +77,25 @@ Shown exportSecrets(const Service& s) {
   return std::make_unique<secretsExportResp>(std::move(ok->Payload), s.screen, s.diagnostics);
 }
 
+// The table's rows are kept as the answer arrives, not the answer or its records.
+Shown listSecretRows(const Service& s) {
+  SecretRows rows;
+  sdk::httpclient::operation::ListSink<ss::ListAppSecretsOperation, models::Secrets20221201Secret> sink(
+      "secrets", [&rows](bool) { rows.Clear(); },
+      [&rows](const models::Secrets20221201Secret* secret) { rows.Add(secret); });
+  auto params = inApp<ss::ListAppSecretsParams>(s);
+  auto ok = s.client.ListAppSecrets(&params, nullptr, {sink.Option()});
+  if (!ok) return platform::Fail(ok.error());
+  if (!sink.Taken()) return secretsListResult(std::move(ok->Payload), s.screen);
+  if (platform::Error err = sink.Finish()) return platform::Fail(err);
+  return std::move(rows).Result(s.screen);
+}
+
 Shown listSecrets(const Service& s, const Target&) {
-  if (exportFormNamed(platform::ToLower(s.config.OutputFormat))) return exportSecrets(s);
+  const std::string format = platform::ToLower(s.config.OutputFormat);
+  if (exportFormNamed(format)) return exportSecrets(s);
+  // Every format but JSON prints the table (another one after a warning).
+  if (format != "json") return listSecretRows(s);
   auto params = inApp<ss::ListAppSecretsParams>(s);
   auto ok = s.client.ListAppSecrets(&params);
   if (!ok) return platform::Fail(ok.error());
@@ -91,6 +109,30 @@ constexpr Check kChecks[] = {{Subject::AppName, Refused::Empty, &ErrorNoApplicat
 std::unique_ptr<Displayer> secretsListResult(std::shared_ptr<models::Secrets20221201ListAppSecretsResponse> answer,
                                              const Screen& screen) {
   return std::make_unique<secretsListResp>(std::move(answer), screen);
+}
+
+void SecretRows::Add(const models::Secrets20221201Secret* secret) {
+  static const models::Secrets20221201Secret none;
+  const models::Secrets20221201Secret& one = secret ? *secret : none;
+  rows_.push_back({one.Name, one.LatestVersion, one.CreatedAt});
+}
+
+class SecretRows::result final : public Resp<std::vector<SecretRows::row>> {
+ public:
+  using Resp::Resp;
+  // The rows are made for the table alone: the JSON form is made from whole records.
+  platform::Error Payload(platform::json::Writer&) const override {
+    return platform::NewError("the rows of a secrets table have no JSON form");
+  }
+  void Print() const override {
+    newTable(TableType::Secret, ui).PrintRows(payload, [](const row& r, auto&& add) {
+      add(r.name, r.latestVersion, r.createdAt);
+    });
+  }
+};
+
+std::unique_ptr<Displayer> SecretRows::Result(const Screen& screen) && {
+  return std::make_unique<result>(std::move(rows_), screen);
 }
 
 const ServiceRow secretsRow{.name = "secrets", .checks = kChecks, .call = listSecrets};
