@@ -1,8 +1,9 @@
 // Decoding a ListAppSecrets answer of 10,000 secrets (about 3.5 MB; also 1,000 and 100,000 for
 // the growth) into records, end to end:
 // parsing, building the records and freeing them; and the whole listing of `qel secrets` in
-// one process: decoding the answer as it arrives (padded), rendering the table the command
-// prints and writing it to a stream that discards it, then freeing everything; and the
+// one process: decoding the answer, whole (padded) or in the pieces it arrives in as the
+// command now does, rendering the table the command prints and writing it to a stream that
+// discards it, then freeing everything; and the
 // listing's three columns taken from the answer decoded whole or streamed in the pieces it
 // arrives in, each secret dropped at once (RecordListStream). Besides the
 // rate, each decoding run reports memory beyond the body itself as multiples of the body size:
@@ -77,6 +78,8 @@ std::string listSecretsBody(int count) {
   return body;
 }
 
+constexpr std::size_t kPiece = 100 * 1024;  // what the HTTP client hands over at most
+
 // Warm runs reuse the memory of the previous decoding; cold runs first give all free memory
 // back to the system, so that every page the decoding touches is a fresh one, as in a command
 // that decodes one answer and exits.
@@ -146,10 +149,12 @@ class Discarding final : public std::streambuf {
   }
 };
 
-// The listing as the command does it after the answer has arrived: the body decoded in place
-// (it carries the padding, as received bodies do), the result printed as a table without
-// colours, then the records and the table freed. Cold runs start on fresh pages.
-void runListing(benchmark::State& state, int count, bool cold) {
+// The listing as the command does it. Whole: after the answer has arrived, the body decoded in
+// place (it carries the padding, as received bodies do) and the result printed as a table
+// without colours, then the records and the table freed. Streamed: the answer decoded in the
+// pieces it arrives in, each secret's row kept as it is decoded, then the table printed. Cold
+// runs start on fresh pages.
+void runListing(benchmark::State& state, int count, bool cold, bool streamed = false) {
   namespace models = qel::clients::models;
   std::string body = listSecretsBody(count);
   const std::size_t size = body.size();
@@ -168,12 +173,28 @@ void runListing(benchmark::State& state, int count, bool cold) {
       state.ResumeTiming();
     }
     sink.written = 0;
-    auto answer = std::make_shared<models::Secrets20221201ListAppSecretsResponse>();
-    if (platform::Error err = models::DecodeInto(text, *answer, options)) {
-      state.SkipWithError(err.Text().c_str());
-      break;
+    std::unique_ptr<qel::command::Displayer> result;
+    if (streamed) {
+      qel::command::SecretRows rows;
+      models::Secrets20221201ListAppSecretsResponse answer;
+      platform::openapi::RecordListStream<models::Secrets20221201ListAppSecretsResponse, models::Secrets20221201Secret>
+          stream(
+              answer, "secrets", [&rows](bool) { rows.Clear(); },
+              [&rows](const models::Secrets20221201Secret* secret) { rows.Add(secret); }, {.allowTrailing = true});
+      for (std::size_t at = 0; at < size; at += kPiece) stream.Feed(text.substr(at, kPiece));
+      if (platform::Error err = stream.Finish()) {
+        state.SkipWithError(err.Text().c_str());
+        break;
+      }
+      result = std::move(rows).Result(screen);
+    } else {
+      auto answer = std::make_shared<models::Secrets20221201ListAppSecretsResponse>();
+      if (platform::Error err = models::DecodeInto(text, *answer, options)) {
+        state.SkipWithError(err.Text().c_str());
+        break;
+      }
+      result = qel::command::secretsListResult(std::move(answer), screen);
     }
-    const auto result = qel::command::secretsListResult(std::move(answer), screen);
     if (qel::command::displayOutput("", *result) != 0) {
       state.SkipWithError("printing failed");
       break;
@@ -186,14 +207,22 @@ void runListing(benchmark::State& state, int count, bool cold) {
 
 void BM_ListSecretsTable(benchmark::State& state) { runListing(state, 10'000, false); }
 void BM_ListSecretsTableCold(benchmark::State& state) { runListing(state, 10'000, true); }
+void BM_ListSecretsTableStreamed(benchmark::State& state) { runListing(state, 10'000, false, true); }
+void BM_ListSecretsTableStreamedCold(benchmark::State& state) { runListing(state, 10'000, true, true); }
 BENCHMARK(BM_ListSecretsTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListSecretsTableCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListSecretsTableStreamed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListSecretsTableStreamedCold)->Unit(benchmark::kMillisecond);
 
-// The cold listing at 1,000, 10,000 and 100,000 secrets.
+// The cold listing at 1,000, 10,000 and 100,000 secrets, whole and streamed.
 void BM_ListSecretsTableColdBySize(benchmark::State& state) {
   runListing(state, static_cast<int>(state.range(0)), true);
 }
+void BM_ListSecretsTableStreamedColdBySize(benchmark::State& state) {
+  runListing(state, static_cast<int>(state.range(0)), true, true);
+}
 BENCHMARK(BM_ListSecretsTableColdBySize)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListSecretsTableStreamedColdBySize)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 // The three columns of the listing (Name, Latest Version, Created At), collected from each
 // secret as the table does, whichever way the secrets were decoded.
@@ -206,8 +235,6 @@ void addRow(std::vector<Row>& rows, const qel::clients::models::Secrets20221201S
   row[1] = secret->LatestVersion;
   platform::openapi::AppendDateTime(row[2], secret->CreatedAt);
 }
-
-constexpr std::size_t kPiece = 100 * 1024;  // what the HTTP client hands over at most
 
 // The columns of the answer decoded whole (padded, as a received body) or streamed in pieces
 // as they would arrive, each secret dropped once its columns are taken. Cold runs start on
