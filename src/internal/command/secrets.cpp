@@ -117,7 +117,7 @@ void SecretRows::Add(const models::Secrets20221201Secret* secret) {
   rows_.push_back({one.Name, one.LatestVersion, one.CreatedAt});
 }
 
-class SecretRows::result final : public Resp<std::vector<SecretRows::row>> {
+class SecretRows::result final : public Resp<std::deque<SecretRows::row>> {
  public:
   using Resp::Resp;
   // The rows are made for the table alone: the JSON form is made from whole records.

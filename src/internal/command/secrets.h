@@ -2,7 +2,7 @@
 
 #include <memory>
 #include <string>
-#include <vector>
+#include <deque>
 
 #include "internal/clients/tamber_secrets/models/models.h"
 #include "internal/command/fmt.h"
@@ -32,7 +32,7 @@ class SecretRows {
     platform::openapi::DateTime createdAt;
   };
   class result;
-  std::vector<row> rows_;
+  std::deque<row> rows_;
 };
 
 }  // namespace qel::command
