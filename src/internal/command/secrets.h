@@ -1,8 +1,8 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
-#include <deque>
 
 #include "internal/clients/tamber_secrets/models/models.h"
 #include "internal/command/fmt.h"
