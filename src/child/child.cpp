@@ -153,8 +153,10 @@ void Child::waitFor(int pid, const WaiterQueues& queues) {
     queues.suspendCh->TrySend(status.code);
   }
   const int code = exitCodeOf(status);
-  queues.suspendCh->Close();
+  // Ended first: whoever sees the stop queue closed then also finds the process ended, and
+  // Continue sends it nothing.
   queues.ended->Close();
+  queues.suspendCh->Close();
   std::shared_lock lock(stopLock_);
   // A stopped child delivers nothing; the queue has room for the one value, so this never blocks.
   if (!stopped_ && !stopCh_->Closed()) queues.exitCh->TrySend(code);
