@@ -67,6 +67,9 @@ TEST(Secrets, ListTableFollowsTheAnswerWhateverItsShape) {
       {R"({"secrets":[{"name":"first"}],"secrets":[{"name":"last","latest_version":"2"}]})",
        "Name  Latest Version  Created At                \nlast  2               " + zero},
       {R"({"secrets":null})", "Name  Latest Version  Created At  \n"},
+      // A blank answer is no answer: an empty list, as the JSON form has it too.
+      {"", "Name  Latest Version  Created At  \n"},
+      {" \n ", "Name  Latest Version  Created At  \n"},
       {R"({"secrets":[null,{"name":"b"}]} and whatever follows)",
        "Name  Latest Version  Created At                \n      " + std::string(16, ' ') + zero + "b     " +
            std::string(16, ' ') + zero},

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -164,7 +168,7 @@ TEST(PooledTransport, ABodySinkGetsTheBodiesItTakesAsTheyArrive) {
     auto res = clientOver(transport).Do(req);
     ASSERT_TRUE(res) << res.error().Text();
     EXPECT_EQ(res->statusCode, c.status);
-    EXPECT_EQ(sink.heads, std::vector<int>{c.status}) << "one head per answer, trailers or not";
+    EXPECT_EQ(sink.heads, std::vector<int>{c.status}) << "one head per answer";
     EXPECT_EQ(res->bodyTaken, c.taken);
     EXPECT_EQ(c.taken ? sink.taken : res->body, c.body);
     EXPECT_EQ(c.taken ? res->body : sink.taken, "");
@@ -175,6 +179,65 @@ TEST(PooledTransport, ABodySinkGetsTheBodiesItTakesAsTheyArrive) {
   ASSERT_TRUE(clientOver(transport).Do(req));
   EXPECT_GT(sink.pieces, 1) << "a large body comes in pieces, not gathered first";
   EXPECT_EQ(srv.Connections(), 1u) << "a connection whose body went to a sink is reused";
+}
+
+// Answers one connection with the bytes given, whatever was asked, then closes it.
+class CannedServer {
+ public:
+  explicit CannedServer(std::string answer) : answer_(std::move(answer)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 1) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+      ADD_FAILURE() << "no loopback socket";
+    }
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] {
+      const int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      std::string request;
+      char buf[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = ::read(c, buf, sizeof buf);
+        if (n <= 0) break;
+        request.append(buf, static_cast<std::size_t>(n));
+      }
+      (void)!::write(c, answer_.data(), answer_.size());
+      ::close(c);
+    });
+  }
+  ~CannedServer() {
+    thread_.join();
+    ::close(fd_);
+  }
+  std::string Url() const { return fmt::format("http://127.0.0.1:{}/", port_); }
+
+ private:
+  std::string answer_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST(PooledTransport, ABodySinkIsOfferedOnlyTheFinalAnswerAndOnlyOnce) {
+  // An interim answer first, with a head of its own, then a chunked body with a trailer.
+  CannedServer srv(
+      "HTTP/1.1 103 Early Hints\r\nLink: </x>\r\n\r\n"
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\nTrailer: X-T\r\n"
+      "Connection: close\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\nX-T: done\r\n\r\n");
+  RecordingSink sink;
+  auto req = makeRequest("GET", srv.Url());
+  req.bodySink = &sink;
+  auto res = clientOver(DefaultPooledTransport()).Do(req);
+  ASSERT_TRUE(res) << res.error().Text();
+  EXPECT_EQ(res->statusCode, 200);
+  EXPECT_EQ(sink.heads, std::vector<int>{200});
+  EXPECT_TRUE(res->bodyTaken);
+  EXPECT_EQ(sink.taken, "hello world");
+  EXPECT_EQ(res->header.Get("X-T"), "done") << "a trailer still reaches the header";
 }
 
 TEST(PooledTransport, FailuresNameMethodAndUrlAndKeepTheCause) {

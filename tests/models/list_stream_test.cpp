@@ -31,11 +31,13 @@ std::string secrets(int count) {
 
 // The options a text is decoded with: the answer's (trailing content allowed, padded or not)
 // and the strict ones, each with and without an empty text standing for null.
+// The last set is how a received answer is decoded, by its reader and by the list sink alike.
 const std::vector<DecodeOptions> kOptions = {{.allowTrailing = true},
                                              {.allowTrailing = true, .paddedInput = true},
                                              {},
                                              {.allowTrailing = true, .emptyIsNull = true},
-                                             {.emptyIsNull = true}};
+                                             {.emptyIsNull = true},
+                                             {.allowTrailing = true, .emptyIsNull = true, .paddedInput = true}};
 
 // Cuttings: whole, byte by byte, and fixed uneven ones that put piece ends everywhere, in
 // pieces both shorter and longer than the scan's blocks of 64 bytes.

@@ -29,11 +29,11 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
   auto& received = *static_cast<Received*>(user);
   std::string& body = received.response.body;
   const std::size_t n = size * count;
-  if (received.response.bodyTaken) {
-    received.sink->Write(std::string_view(data, n));
-    return n;
-  }
   try {
+    if (received.response.bodyTaken) {
+      received.sink->Write(std::string_view(data, n));
+      return n;
+    }
     if (body.size() + n + kBodySpare > body.capacity()) {
       body.reserve(std::max(2 * body.capacity(), body.size() + n + kBodySpare));
     }
@@ -77,12 +77,17 @@ void reserveBody(std::string_view length, std::string& body) {
 
 // The blank line that ends a final answer's head chooses where its body goes: to the request's
 // sink when the sink takes it, else into the answer, with room for its announced length.
-void headEnded(Received& received) {
+bool headEnded(Received& received) {
   Response& r = received.response;
   received.headDone = true;
-  if (r.statusCode < 200) return;  // an interim answer; the final one follows
-  r.bodyTaken = received.sink != nullptr && received.sink->Begin(r);
+  if (r.statusCode < 200) return true;  // an interim answer; the final one follows
+  try {
+    r.bodyTaken = received.sink != nullptr && received.sink->Begin(r);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   if (!r.bodyTaken) reserveBody(received.length, r.body);
+  return true;
 }
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -97,8 +102,9 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     received.length.clear();
     received.headDone = false;
   } else if (line.empty()) {
-    // Trailers after a body end with a blank line too.
-    if (!received.headDone) headEnded(received);
+    // Only the blank line that ends a head chooses; nothing after the body (trailers) does.
+    // Out of memory, libcurl ends the transfer with a write error.
+    if (!received.headDone && !headEnded(received)) return 0;
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
     std::string value(TrimSpace(line.substr(colon + 1)));
     if (EqualFold(line.substr(0, colon), "Content-Length")) received.length = value;

@@ -15,8 +15,9 @@ struct Response;
 class BodySink {
  public:
   virtual ~BodySink() = default;
-  // Called when the head of an answer is in (every answer a request gets, a repeated one's
-  // too): whether its body goes to the sink. A body taken is not kept in the Response.
+  // Called when the head of a final (not 1xx) answer is in: whether its body goes to the sink.
+  // A body taken is not kept in the Response. A request may get more than one such head (a
+  // proxy's "200 Connection established" before the answer): each begins anew.
   virtual bool Begin(const Response& head) = 0;
   // The next piece of a body taken.
   virtual void Write(std::string_view piece) = 0;

@@ -26,9 +26,9 @@
 // other top-level values, blank text.
 //
 // options are DecodeDocument's. Pieces are never read past their end; paddedInput says that
-// the whole text would have been followed by padding (white space or zeros, as a received
-// body is), which the parser can tell from other text after a malformed document's first
-// value: the result is then DecodeDocument's on the text so padded.
+// the whole text would have been followed by padding (spare room, not more text, as a
+// received body is), which the parser can tell from other text after a malformed document's
+// first value: the result is then DecodeDocument's on the text padded with white space.
 
 #include <cstddef>
 #include <functional>
@@ -48,8 +48,8 @@ class ListElement {
  public:
   // Decodes the element, an object, into record (fresh) as the whole decoder decodes an
   // element of a list of records; false when it does not decode, which ends the reading by
-  // elements (the error is then found at the end). Nested records are made in an arena of
-  // this element's own, which they keep while they live.
+  // elements (the error is then found at the end). Nested records are made in an arena shared
+  // by the elements of one piece, which each keeps while it lives.
   virtual bool Fill(void* record, const TableOps& table) const = 0;
 
  protected:

@@ -25,9 +25,14 @@ class ListSink final : public platform::http::BodySink {
  public:
   using Answer = typename Op::Answer;
 
+  // As the reader decodes a received body (DecodePayload): its first value, a blank body as
+  // no value, padded (a received body has room past its end).
+  static constexpr platform::openapi::DecodeOptions kAsTheReader{
+      .allowTrailing = true, .emptyIsNull = true, .paddedInput = true};
+
   ListSink(std::string_view key, std::function<void(bool present)> onList,
            std::function<void(const E* element)> onElement)
-      : onList_(onList), stream_(record_, key, std::move(onList), std::move(onElement), {.allowTrailing = true}) {}
+      : onList_(onList), stream_(record_, key, std::move(onList), std::move(onElement), kAsTheReader) {}
 
   bool Begin(const platform::http::Response& head) override {
     taken_ = false;
@@ -48,6 +53,7 @@ class ListSink final : public platform::http::BodySink {
 
   // Makes the call offer its answer to this sink.
   ClientOption Option() {
+    taken_ = false;
     return [this](platform::http::openapi::ClientOperation& op) { op.Sink = this; };
   }
 
