@@ -19,7 +19,7 @@ namespace sdk::httpclient::operation {
 // operation's reader, as without the sink.
 //
 // Pass Option() with the call, then Finish() after it has succeeded: the answer's decoding
-// error, as the reader would have reported it. Record() holds the answer's other members.
+// error, as the reader would have reported it.
 template <class Op, platform::openapi::Model E>
 class ListSink final : public platform::http::BodySink {
  public:
@@ -63,10 +63,9 @@ class ListSink final : public platform::http::BodySink {
   // The end of a taken answer: its decoding error, or none.
   platform::Error Finish() { return stream_.Finish(); }
 
-  const Answer& Record() const { return record_; }
-
  private:
   std::function<void(bool present)> onList_;
+  // The answer's other members, which the list's callers have no use for.
   Answer record_;
   platform::openapi::RecordListStream<Answer, E> stream_;
   bool taken_ = false;
