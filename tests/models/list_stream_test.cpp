@@ -137,6 +137,8 @@ std::vector<Case> documents() {
       // look into is skipped by the brackets after it.
       {"element with a colon after a value and a brace too many", R"({"secrets":[{"name":"a":"b"}},null]})"},
       {"member with a colon after a value and a brace too many", R"({"token":"a":"b"},"total":1})"},
+      // A fault before the list that the whole decoder reads past, the list after it.
+      {"colon after a value before the list", R"({"token":"t":"o"},"secrets":[)" + s0 + R"(,null],"total":2})"},
       {"colon missing after the key", R"({"secrets" [)" + s0 + "]}"},
       {"letter right after the list", R"({"secrets":[]k,"total":2})"},
       {"comma missing after the list", R"({"secrets":[)" + s0 + R"(] "total":1})"},

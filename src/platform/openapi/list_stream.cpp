@@ -109,6 +109,13 @@ struct ListStream::State {
   void keepFrom(std::string_view piece, std::size_t i);
   void keepList();
   void reset();
+  // Whether the record's list member holds a list (read from kept text).
+  bool listFilled() const {
+    for (const FieldOps& f : table.fields) {
+      if (f.key == key) return !f.isZero(record);
+    }
+    return false;
+  }
 };
 
 void ListStream::State::reset() {
@@ -363,8 +370,10 @@ Error ListStream::Finish() {
   // The reading by elements ends inside a list only at a fault: an element that does not
   // decode, a separator out of place, a text cut short. The whole decoder lets some malformed
   // lists pass (a value it does not read is skipped by its brackets alone), and would have
-  // filled the list from the empty stand-ins; the stream reports the fault instead.
-  if (!err && s.leftList) {
+  // filled the list from the empty stand-ins; the stream reports the fault instead. So too
+  // when a fault before the list made the stream keep the text from there on and the whole
+  // decoder filled the list from it: its elements were never handed on.
+  if (!err && (s.leftList || s.listFilled())) {
     return NewError(fmt::format("failed to decode {}: {}: invalid JSON: {}", s.table.name, s.key,
                                 simdjson::error_message(simdjson::TAPE_ERROR)));
   }
