@@ -14,11 +14,12 @@
 // is kept as it stands too and decoded at the end, the elements before it replaced by empty
 // ones, so that the error is the whole decoder's own.
 //
-// Where the outcome may differ: one case. The whole decoder skips a value it does not look
-// into by its brackets alone, so it reads some lists that are no JSON (an element such as
-// {"name":"a":"b"}} with a brace too many); the stream, which reads each element on its own,
-// refuses such a list with "failed to decode R: <key>: invalid JSON: The JSON document has an
-// improper structure: ...". Otherwise none is known: every part of the text not read by
+// Where the outcome may differ: one kind of text. The whole decoder skips a value it does not
+// look into by its brackets alone, so it reads some lists that are no JSON: an element such
+// as {"name":"a":"b"}} with a brace too many, or a list after such a fault in an earlier
+// member. The stream refuses those lists (it would not have handed their elements on) with
+// "failed to decode R: <key>: invalid JSON: The JSON document has an improper structure:
+// ...". Otherwise none is known: every part of the text not read by
 // elements reaches DecodeDocument as it stands, and an element is read by elements only when
 // the same reader, on the same bytes, accepts it on its own. Compared exactly, by the tests
 // and a fuzz target: truncation at every offset, wrong kinds, bad values, invalid UTF-8,
