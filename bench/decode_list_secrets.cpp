@@ -80,6 +80,14 @@ std::string listSecretsBody(int count) {
 
 constexpr std::size_t kPiece = 100 * 1024;  // what the HTTP client hands over at most
 
+// Gives all free memory back to the system, untimed, so that the next run touches only fresh
+// pages, as a command that decodes one answer and exits does.
+void startCold(benchmark::State& state) {
+  state.PauseTiming();
+  malloc_trim(0);
+  state.ResumeTiming();
+}
+
 // Warm runs reuse the memory of the previous decoding; cold runs first give all free memory
 // back to the system, so that every page the decoding touches is a fresh one, as in a command
 // that decodes one answer and exits.
@@ -91,11 +99,7 @@ void run(benchmark::State& state, bool padded, bool cold = false, int count = 10
   platform::openapi::DecodeOptions options{.paddedInput = padded};
   double worst = 0;
   for (auto _ : state) {
-    if (cold) {
-      state.PauseTiming();
-      malloc_trim(0);
-      state.ResumeTiming();
-    }
+    if (cold) startCold(state);
     std::size_t before = gLive;
     gPeak = before;
     auto resp =
@@ -167,11 +171,7 @@ void runListing(benchmark::State& state, int count, bool cold, bool streamed = f
   const qel::command::Screen screen{ui};
   const platform::openapi::DecodeOptions options{.allowTrailing = true, .paddedInput = true};
   for (auto _ : state) {
-    if (cold) {
-      state.PauseTiming();
-      malloc_trim(0);
-      state.ResumeTiming();
-    }
+    if (cold) startCold(state);
     sink.written = 0;
     std::unique_ptr<qel::command::Displayer> result;
     if (streamed) {
@@ -248,11 +248,7 @@ void runColumns(benchmark::State& state, bool streamed, int count, bool cold, bo
   const platform::openapi::DecodeOptions options{.allowTrailing = true, .paddedInput = true};
   double peak = 0;
   for (auto _ : state) {
-    if (cold) {
-      state.PauseTiming();
-      malloc_trim(0);
-      state.ResumeTiming();
-    }
+    if (cold) startCold(state);
     const std::size_t before = gLive;
     gPeak = before;
     std::vector<Row> rows;
